@@ -1,0 +1,108 @@
+// "@config" kept by the real program: a hand-edited file is read, and the file the
+// program writes at exit holds every key, is stable from run to run, and survives a
+// run that ends before the lists are built.
+#include "race/program/program_window.h"
+#include "support/xvfb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+using bvtest::TempDir;
+using bvtest::has;
+
+namespace {
+
+std::map<std::string, std::string> by_key(const std::string& text, size_t* count)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(text);
+    *count = 0;
+    for (std::string line; std::getline(in, line); ++*count)
+        out[line.substr(0, line.find('='))] = line;
+    return out;
+}
+
+std::string config_of(const TempDir& home)
+{
+    return bvtest::read_file(home / "xdg/Brovanta/config");
+}
+
+TEST(ProgramConfig, AHandEditedFileIsReadAndWrittenWhole)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    TempDir plain_home, home;
+    bvtest::WindowedRun run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(plain_home));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    size_t default_count = 0;
+    const auto defaults = by_key(config_of(plain_home), &default_count);
+    EXPECT_EQ(default_count, 180u);
+
+    bvtest::write_file(home / "xdg/Brovanta/config",
+                       "video_mode=Windowed\r\nxres=400\r\nyres=300\r\nfov=95\r\nvolume=3\r\n"
+                       "stop_wheelies=Front Only\r\nname=Test Rider\r\nslot03=Robot\r\n"
+                       "server_name_hist00=example.org:19800\r\nthrottle_key=(k)q\r\nfov95\r\nground_detail=abc\r\n");
+    run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.result.err, "");   // allocation tracking is on: the lists are freed
+    const std::string first = config_of(home);
+    size_t count = 0;
+    const auto written = by_key(first, &count);
+    EXPECT_EQ(count, 180u);
+    const std::map<std::string, std::string> expected = {
+        {"video_mode", "video_mode=Windowed"},
+        {"xres", "xres=400"},
+        {"yres", "yres=300"},
+        {"fov", "fov=95.000000"},
+        {"volume", "volume=3.000000"},
+        {"stop_wheelies", "stop_wheelies=Front Only"},
+        {"name", "name=Test Rider"},
+        {"slot03", "slot03=Robot"},
+        {"server_name_hist00", "server_name_hist00=example.org:19800"},
+        {"throttle_key", "throttle_key=(k)q"},
+    };
+    EXPECT_TRUE(has(first, "\nground_detail=70.000000\n")) << first;
+    for (const auto& [key, line] : defaults) {
+        const auto want = expected.find(key);
+        const auto got = written.find(key);
+        ASSERT_NE(got, written.end()) << key;
+        EXPECT_EQ(got->second, want != expected.end() ? want->second : line) << key;
+    }
+
+    run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(config_of(home), first);
+}
+
+// A run that ends before the texture and track lists exist writes back the names it read.
+TEST(ProgramConfig, AShortRunKeepsTheChoicesItCouldNotList)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    TempDir home;
+    bvtest::write_file(home / "xdg/Brovanta/config", "track=tracks/sample\nrider_texture=red\n");
+    auto env = bvtest::program_env(home);
+    env.push_back({"MESA_GL_VERSION_OVERRIDE", "3.0"});
+    auto r = bvtest::run_process({bvtest::program_path, "--glversion", "3.0"}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_TRUE(has(bvtest::program_log(home), "] OpenGL version too old\n"));
+    const std::string text = config_of(home);
+    EXPECT_TRUE(has(text, "\ntrack=tracks/sample\n")) << text;
+    EXPECT_TRUE(has(text, "\nrider_texture=red\n")) << text;
+}
+
+// A config that cannot be read (here a folder of that name) is still there after a run.
+TEST(ProgramConfig, AnUnreadableConfigIsLeftAlone)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    TempDir home;
+    bvtest::make_dirs(home / "xdg/Brovanta/config/kept");
+    bvtest::WindowedRun run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_TRUE(bvtest::file_exists(home / "xdg/Brovanta/config/kept"));
+}
+
+}  // namespace
