@@ -287,6 +287,11 @@ bool download_is_game_folder(const std::string& name)
     return one_of(kGameFolders, name);
 }
 
+std::span<const char* const> download_game_folders()
+{
+    return kGameFolders;
+}
+
 bool download_is_written_folder(const std::string& name)
 {
     return one_of(kWrittenFolders, name);

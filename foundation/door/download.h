@@ -11,6 +11,7 @@
 // and the track script ask here which download a name came in.
 #pragma once
 #include <cstddef>
+#include <span>
 #include <string>
 
 // What a data name is in the partition, computed here alone: which download it came
@@ -50,6 +51,8 @@ bool download_is_tracks_folder(const std::string& name);
 // Whether a folder at the top is one of the game's own ("demos", "setups", "keycam",
 // "series", "outgoing"): the player's, cut past its bound rather than left out.
 bool download_is_game_folder(const std::string& name);
+// Their names, each once.
+std::span<const char* const> download_game_folders();
 // Of those, the folders the game writes in, whose leftovers the start sweeps.
 bool download_is_written_folder(const std::string& name);
 // The game's folder (or "tracks") that a top folder's name differs from only by letter

@@ -6,6 +6,7 @@
 #include "foundation/door/search_folders.h"
 #include "foundation/growable_array.h"
 #include "foundation/index/folder_listing.h"
+#include "foundation/index/folder_names.h"
 #include "foundation/index/listing_budget.h"
 #include "foundation/index/listing_twins.h"
 #include "foundation/memory.h"

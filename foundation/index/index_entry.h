@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct growable_array;
+
 struct file_index_entry {
     char* owned_text;        // the one allocation the entry owns
     char* container_path;    // the operating-system file holding the bytes
@@ -11,6 +13,9 @@ struct file_index_entry {
     int32_t size;
     int32_t priority;        // lower wins: folder index, then archives after the folders
 };
+
+// Frees the entries from first on and leaves them out of the array.
+void index_entries_drop(growable_array* entries, int first);
 
 // Bounds of one search folder's listing. A folder that holds too many names, or lies
 // too deep, is skipped with one line naming it and its siblings are listed; the totals
@@ -27,12 +32,13 @@ struct file_index_entry {
 // one download of their own. The game's own folders ("demos", "setups" and the rest)
 // are downloads that are cut rather than left out: past download_names names kept, or
 // folder_names names read, the rest goes, with one line that says how many. The top of
-// the search folder past folder_names names is cut too, with one line, and its "tracks"
-// is listed all the same. "tracks" holds at most track_folders downloads: past that the
-// newest are left out, with one line that names the newest of them. Every name of
-// "tracks" is read, so that cut sees every download there, and only what would be
-// listed is counted. A folder at the top named like a game folder but for letter case
-// ("Tracks") is no game folder and is not listed, with one line.
+// the search folder past folder_names names is cut too, with one line, and the game's
+// own folders in it, "tracks" among them, are listed all the same. "tracks" holds at
+// most track_folders downloads: past that the newest are left out, with one line that
+// names the newest of them. Every name of "tracks" is read, so that cut sees every
+// download there, and only what would be listed is counted. A folder at the top named
+// like a game folder but for letter case ("Tracks") is no game folder and is not
+// listed, with one line.
 struct listing_bounds {
     int folder_names;     // names in one folder
     int depth;            // folders nested under the search folder

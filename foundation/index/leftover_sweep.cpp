@@ -4,12 +4,9 @@
 #include "foundation/door/running_lock.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/door/temp_mark.h"
-#include "foundation/index/folder_listing.h"
+#include "foundation/index/folder_names.h"
 
 #include <vector>
-
-#include <dirent.h>
-#include <unistd.h>
 
 int leftover_sweep_folder(const std::string& folder, int max_names)
 {
@@ -24,34 +21,29 @@ int leftover_sweep_folder(const std::string& folder, int max_names)
         data_place_close(place);
         return 0;
     }
-    const int listed = dup(place.folder);
-    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!dir) {
-        if (listed >= 0)
-            close(listed);
-        data_place_close(place);
-        running_lock_share();
-        return 0;
-    }
-    ++listing_counts.folders_read;
     std::vector<std::string> leftovers;
     int names = 0;
-    while (dirent* entry = readdir(dir)) {
+    folder_names_read(place.folder, [&](const dirent& entry) {
         // A folder the listing would skip costs a save no more than the listing.
         if (++names > max_names)
-            break;
-        if (temp_mark_is(entry->d_name))
-            leftovers.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    listing_counts.names_read += names;
-    int removed = 0;
+            return false;
+        if (temp_mark_is(entry.d_name))
+            leftovers.emplace_back(entry.d_name);
+        return true;
+    });
     // Each name is one entry of this open folder; a write of this copy's own still under
     // way holds its temporary and is passed by.
-    for (const std::string& name : leftovers)
-        removed += temp_mark_sweep(place.folder, name.c_str()) ? 1 : 0;
+    const int removed = leftover_sweep_names(place.folder, leftovers);
     data_place_close(place);
     running_lock_share();
+    return removed;
+}
+
+int leftover_sweep_names(int dir, const std::vector<std::string>& names)
+{
+    int removed = 0;
+    for (const std::string& name : names)
+        removed += temp_mark_sweep(dir, name.c_str()) ? 1 : 0;
     listing_counts.swept += removed;
     return removed;
 }

@@ -7,6 +7,7 @@
 #include "foundation/index/index_entry.h"
 
 #include <string>
+#include <vector>
 
 // Removes from folder (a data name such as "@tracks/t", or a path in the user folder)
 // every entry bearing the game's mark that no write still holds; a link is removed
@@ -14,3 +15,7 @@
 // and only while no other copy of the game runs (door/running_lock.h). Reads at most
 // max_names names, as many as the listing reads in one folder. Returns how many went.
 int leftover_sweep_folder(const std::string& folder, int max_names = kListingBounds.folder_names);
+
+// Removes the named leftovers of the open folder dir (names bearing the mark, read in
+// it), but those a write still holds; counted among the work swept. Returns how many went.
+int leftover_sweep_names(int dir, const std::vector<std::string>& names);

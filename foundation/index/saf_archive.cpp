@@ -83,13 +83,6 @@ bool place_entries(growable_array* entries, int first, int64_t header_length, in
     return true;
 }
 
-void drop_entries(growable_array* entries, int first)
-{
-    for (int i = first; i < entries->count; ++i)
-        mem_free(entry_at(entries, i)->owned_text);
-    entries->count = first;
-}
-
 }  // namespace
 
 int read_archive_into(growable_array* entries, FILE* file, char* container_path, int priority, int max_entries)
@@ -124,7 +117,7 @@ int read_archive_into(growable_array* entries, FILE* file, char* container_path,
     }
     fclose(file);
     if (!ok)
-        drop_entries(entries, first);
+        index_entries_drop(entries, first);
     if (ok && refused.count > 0) {
         char text[1600];
         format_string(text, sizeof text, "Archive %.900s: %d entries refused, the first \"%s\": %s",

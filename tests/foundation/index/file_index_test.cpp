@@ -12,6 +12,8 @@
 #include "support/measured_child.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -258,8 +260,8 @@ TEST(IndexBuild, ListingSkipsFoldersPastTheDepthAndLeavesTheDownloadOutAfterAHun
 // and "big2" (10 names each) are left out whole, each with one line, the game's own
 // "demos" (two folders of 10 names) is cut after 8 names, and "a", "z.txt" and the
 // track stay. The top itself at its bound is listed whole; one name past it, it is cut
-// with one line and its "tracks" is listed all the same.
-TEST(IndexBuild, EachTopFolderIsChargedOnItsOwnAndTheTopKeepsTracks)
+// with one line and its "tracks" and "demos" are listed all the same.
+TEST(IndexBuild, EachTopFolderIsChargedOnItsOwnAndTheTopKeepsTheGamesFolders)
 {
     for (int past : {0, 1})
         in_fresh_folders([past](Problems& p, const TempDir& user, const TempDir&) {
@@ -281,6 +283,7 @@ TEST(IndexBuild, EachTopFolderIsChargedOnItsOwnAndTheTopKeepsTracks)
             if (past) {
                 p.check(lines.find("Listing shortened " + top + ": names past 12 left out\n") != std::string::npos,
                         name + ": lines\n" + lines);
+                p.check(file_index_find("demos/s0/0") >= 0, name + ": demos");
                 return;
             }
             p.same(lines,
@@ -562,6 +565,36 @@ TEST(IndexBuild, AFolderNamedLikeTracksIsOneDownloadOfItsOwn)
             p.check(file_index_download_length(b) == (tracks ? base + "/b" : base).size(),
                     std::string(folder) + ": download length " + std::to_string(file_index_download_length(b)));
         });
+}
+
+// A folder the listing may not look into is skipped with one line naming it and why,
+// wherever it stands: one whose names can be read but not looked at ("pack/inner"),
+// one that cannot be opened ("tracks/t", and "sub" in the program's folder); what
+// stands beside them is listed. As a stranger to the files, in a user namespace.
+TEST(IndexBuild, AFolderTheListingMayNotLookIntoIsSkippedWithALine)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
+        const std::string top = user / "Brovanta";
+        for (const std::string& file : {top + "/pack/inner/a", top + "/pack/b", top + "/tracks/t/terrain.hf",
+                                        top + "/tracks/u/terrain.hf", game / "sub/s", game / "g.txt"})
+            write_file(file, "");
+        chmod((top + "/pack/inner").c_str(), 0444);
+        chmod((top + "/tracks/t").c_str(), 0);
+        chmod((game / "sub").c_str(), 0);
+        p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
+        LogFile console;
+        file_index_list();
+        const std::string why = ": could not look in it: Permission denied\n";
+        p.same(bvtest::listing_lines(console.text()),
+               "Listing skipped " + top + "/pack/inner" + why + "Listing skipped " + top + "/tracks/t" + why +
+                   "Listing skipped " + game / "sub" + why,
+               "lines");
+        p.check(file_index_find("pack/b") >= 0 && file_index_find("tracks/u/terrain.hf") >= 0 &&
+                    file_index_find("g.txt") >= 0,
+                "the names beside them");
+        for (const std::string& folder : {top + "/pack/inner", top + "/tracks/t", game / "sub"})
+            chmod(folder.c_str(), 0755);
+    });
 }
 
 }  // namespace

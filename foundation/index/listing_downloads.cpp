@@ -1,0 +1,80 @@
+#include "foundation/index/listing_downloads.h"
+
+#include "foundation/growable_array.h"
+#include "foundation/index/index_entry.h"
+#include "foundation/index/listing_budget.h"
+#include "platform/qorl_log.h"
+
+name_charge walk_charge_name(listing_walk& l)
+{
+    if (l.dl)
+        return --l.dl->names_left < 0 ? name_charge::download_passed : name_charge::taken;
+    return --l.budget.names_left < 0 ? name_charge::total_passed : name_charge::taken;
+}
+
+void walk_skip(listing_walk& l, const std::string& dir, const char* why)
+{
+    if (!l.dl) {
+        listing_skip(l.budget, walk_shown(dir), why);
+    } else if (--l.dl->skips_left < 0) {
+        l.dl->passed = true;
+        l.dl->why = "too many folders skipped";
+    } else {
+        qorl_log("Listing skipped %s: %s\n", walk_shown(dir), why);
+    }
+}
+
+bool walk_ended(listing_walk& l)
+{
+    if (!l.dl || !l.dl->passed)
+        return false;
+    if (l.dl->own)
+        ++l.dl->cut;
+    return true;
+}
+
+name_kept walk_keep_name(listing_walk& l)
+{
+    if (!l.dl)
+        return name_kept::kept;
+    if (l.dl->own) {
+        if (l.dl->keep_left <= 0) {
+            ++l.dl->cut;
+            return name_kept::cut;
+        }
+        --l.dl->keep_left;
+        return name_kept::kept;
+    }
+    return l.dl->passed ? name_kept::ended : name_kept::kept;
+}
+
+walk_download walk_download_at(const listing_bounds& b, const std::string& dir, int fd, bool own)
+{
+    walk_download d;
+    d.path = dir;
+    d.fd = fd;
+    d.names_left = own ? b.folder_names : b.download_names;
+    d.skips_left = b.skipped;
+    if (own) {
+        d.own = true;
+        d.keep_left = b.download_names;
+    }
+    return d;
+}
+
+void walk_download_end(listing_walk& l, const walk_download& d, const std::string& relative, int first)
+{
+    if (d.own) {
+        if (d.cut > 0 || d.passed)
+            qorl_log("Listing shortened %s: names past %d left out: %d\n", walk_shown(d.path),
+                     l.budget.bounds.download_names, d.cut);
+        return;
+    }
+    if (!d.passed) {
+        l.budget.downloads_left[relative] = d.names_left;
+        return;
+    }
+    index_entries_drop(l.entries, first);
+    l.budget.left_out.insert(relative);
+    qorl_log("Listing skipped %s: %s in one download\n", walk_shown(d.path), d.why);
+}
