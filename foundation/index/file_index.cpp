@@ -5,6 +5,7 @@
 #include "foundation/door/download.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/growable_array.h"
+#include "foundation/index/archive_listing.h"
 #include "foundation/index/folder_listing.h"
 #include "foundation/index/folder_names.h"
 #include "foundation/index/listing_budget.h"
@@ -77,13 +78,7 @@ void build_index(const listing_bounds& bounds, bool sweep)
 
     qorl_log("Listing archives\n");
     // Only loose files are archives to open: nothing inside an archive is.
-    const int loose = entries.count;
-    int archive_priority = folders;
-    for (int i = 0; i < loose; ++i) {
-        const file_index_entry& e = all_entries()[i];
-        if (download_is_archive(e.relative_name))
-            list_archive_into(&entries, e, archive_priority++, budgets[size_t(e.priority)]);
-    }
+    list_archives_into(&entries, entries.count, folders, budgets);
     // A folder download whose archive passed what its loose files left goes whole; an
     // archive's entries in a track the user folder holds as a folder go.
     drop_left_out_downloads(&entries, budgets);

@@ -39,6 +39,12 @@ void index_entries_drop(growable_array* entries, int first);
 // download there, and only what would be listed is counted. A folder at the top named
 // like a game folder but for letter case ("Tracks") is no game folder and is not
 // listed, with one line.
+//
+// An archive outside every track folder (at the top, directly in "tracks", in any other
+// folder) is a download of its own, and its entries are charged to archive_entries in
+// all besides, the oldest archive first: past that total the newest archives are left
+// out, with one line that names the newest of them. Hard links to one archive cost no
+// disk, so without the total any number of them would each cost the start a download.
 struct listing_bounds {
     int folder_names;     // names in one folder
     int depth;            // folders nested under the search folder
@@ -48,6 +54,7 @@ struct listing_bounds {
     int download_names;   // names read under one download, archive entries included;
                           // names kept under one of the game's own folders
     int track_folders;    // downloads directly in "tracks"
+    int archive_entries = 250000;   // entries of the archives outside track folders
 };
 // An installation with every track ever published holds some tens of thousands of
 // files a few folders deep, and its largest folder, "tracks", some thousands; the
@@ -61,6 +68,9 @@ struct listing_bounds {
 // (index and track list); 0.9 s and 40 MB when every name is near the longest a line
 // holds. Many downloads cost the sum of what each costs. 20,000 downloads in "tracks"
 // is several times every track ever published, and opening them costs about a second.
+// 250,000 archive entries outside track folders are that installation packed into
+// archives, or 25 downloads at their bound; reading them adds some 0.5 s and 40 MB to
+// the start.
 inline constexpr listing_bounds kListingBounds{
     .folder_names = 100000,
     .depth = 16,
@@ -68,11 +78,13 @@ inline constexpr listing_bounds kListingBounds{
     .skipped = 100,
     .download_names = 10000,
     .track_folders = 20000,
+    .archive_entries = 250000,
 };
 
 // The work the listing and the sweeps of leftovers have done in this process.
 struct listing_work {
     long folders_read = 0;   // folders opened and read
     long names_read = 0;
+    long entries_read = 0;   // archive entries read
     long swept = 0;          // leftovers removed
 };

@@ -1,6 +1,7 @@
 // What a search folder's listing may spend (index_entry.h tells the bounds): the
-// totals, shared by its loose files outside downloads, and each download's own bound,
-// shared by its loose files and the archives in it. Shared by the builders in index/.
+// totals, shared by its loose files outside downloads, each download's own bound,
+// shared by its loose files and the archives in it, and the total of the archives
+// outside track folders. Shared by the builders in index/.
 #pragma once
 #include "foundation/index/index_entry.h"
 
@@ -14,10 +15,14 @@ struct growable_array;
 // What one search folder's listing may still read, carried from its loose files on to
 // its archives.
 struct listing_budget {
-    explicit listing_budget(const listing_bounds& b) : bounds(b), names_left(b.names), skips_left(b.skipped) {}
+    explicit listing_budget(const listing_bounds& b)
+        : bounds(b), names_left(b.names), skips_left(b.skipped), archive_entries_left(b.archive_entries)
+    {
+    }
     listing_bounds bounds;
     int names_left;
     int skips_left;
+    int archive_entries_left;   // of the archives outside track folders
     bool stopped = false;   // the totals are spent: only downloads are still listed
     bool sweep = false;     // leftovers of killed writes are removed as they are met
     bool trusted = false;   // the program's own folder: links are followed anywhere
@@ -39,11 +44,6 @@ void listing_skip(listing_budget& budget, const char* where, const char* why);
 // The track folder that a relative name lies inside (door/download.h), as its relative
 // name spelt as it is; empty when it lies in none.
 std::string track_download_of(const char* relative_name);
-
-// Appends the entries of the loose ".saf" archive (which the entries then share) with
-// this priority, spending the budget of the download it lies in.
-void list_archive_into(growable_array* entries, const file_index_entry& archive, int priority,
-                       listing_budget& budget);
 
 // Drops every entry of the downloads left out (loose files and archive entries alike);
 // budgets are the search folders' in order, and a loose entry's priority is its

@@ -567,6 +567,50 @@ TEST(IndexBuild, AFolderNamedLikeTracksIsOneDownloadOfItsOwn)
         });
 }
 
+// The archives outside track folders (at the top, in a top folder, directly in
+// "tracks") share a total of entries (6 here), the oldest first, while an archive in a
+// track folder spends its track's bound alone and the program's folder a total of its
+// own. At the total every archive is listed; one entry past it the newest archive is
+// left out with one line, and when an older one passes it that one goes too, with the
+// newer ones that would still fit, unread.
+TEST(IndexBuild, TheArchivesOutsideTrackFoldersShareATotalAndTheNewestPastItGo)
+{
+    for (int past : {0, 1, 2})
+        in_fresh_folders([past](Problems& p, const TempDir& user, const TempDir& game) {
+            const std::string top = user / "Brovanta";
+            auto entries = [](const std::string& prefix, int n) {
+                std::vector<std::pair<std::string, std::string>> list;
+                for (int i = 0; i < n; ++i)
+                    list.push_back({prefix + std::to_string(i), ""});
+                return saf_bytes(list);
+            };
+            // Made in name order, so that their age and their names agree.
+            write_file(top + "/a.saf", entries("a", 2));
+            write_file(top + "/pack/b.saf", entries("b", 2));
+            write_file(top + "/tracks/c.saf", entries("c", 1 + past));
+            write_file(top + "/tracks/t/in.saf", entries("t", 3));
+            write_file(top + "/z.saf", entries("z", 1));
+            write_file(game / "g.saf", entries("g", 6));
+            const listing_bounds bounds{.folder_names = 100, .depth = 16, .names = 100, .skipped = 100,
+                                        .download_names = 10, .track_folders = 10, .archive_entries = 6};
+            LogFile console;
+            const long before = file_index_work_done().entries_read;
+            file_index_build(bounds, false);
+            const long read = file_index_work_done().entries_read - before;
+            const std::string cut = "Listing shortened " + top + ": the newest archives past 6 entries left out: ";
+            p.same(bvtest::listing_lines(console.text()),
+                   past == 0 ? "" : past == 1 ? cut + "1, the newest z.saf\n" : cut + "2, the newest z.saf, tracks/c.saf\n",
+                   "lines");
+            p.check(file_index_find("a1") >= 0 && file_index_find("b1") >= 0 && file_index_find("t2") >= 0 &&
+                        file_index_find("g5") >= 0,
+                    "the archives within the totals");
+            p.check((file_index_find("c0") >= 0) == (past < 2) && (file_index_find("z0") >= 0) == (past == 0),
+                    "the newest archives");
+            // Every entry listed, and the one that passed the total.
+            p.check(read == 15 + (past > 0), "entries read: " + std::to_string(read));
+        });
+}
+
 // A folder the listing may not look into is skipped with one line naming it and why,
 // wherever it stands: one whose names can be read but not looked at ("pack/inner"),
 // one that cannot be opened ("tracks/t", and "sub" in the program's folder); what
