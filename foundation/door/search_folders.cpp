@@ -4,9 +4,14 @@
 #include "foundation/memory.h"
 #include "foundation/os_paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +20,8 @@ constexpr int kMaxFolders = 2;
 int folder_count = -1;
 char* folders[kMaxFolders + 1];
 bool has_user_folder = false;
+std::string closed_folder;   // a user folder that cannot be looked into, and why
+std::string closed_why;
 
 void add_folder(const std::string& text)
 {
@@ -22,13 +29,35 @@ void add_folder(const std::string& text)
         folders[folder_count++] = folder;
 }
 
+// Why the user folder cannot be looked into (its names searched), "" when it can or
+// is not made yet. Every read of a data name in it would answer "could not look" and
+// stop there, so not one of the program's own files would be read.
+std::string why_closed(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    const int error = fd < 0 ? errno : fstatat(fd, ".", &st, 0) != 0 ? errno : 0;
+    if (fd >= 0)
+        close(fd);
+    return error == 0 || error == ENOENT ? std::string() : strerror(error);
+}
+
 void build_folders()
 {
     folder_count = 0;
+    closed_folder.clear();
+    closed_why.clear();
     std::string base;
     if (os_local_data_folder(base)) {
-        add_folder(base + "/Brovanta/");
-        has_user_folder = folder_count == 1;
+        const std::string user = base + "/Brovanta";
+        closed_why = why_closed(user);
+        if (closed_why.empty()) {
+            add_folder(user + "/");
+            has_user_folder = folder_count == 1;
+        } else if (char* shown = copy_collapsing_slashes(user.data(), user.size(), true)) {
+            closed_folder = shown;
+            mem_free(shown);
+        }
     }
     // An empty BV_HOME would make the folder "/", the whole file system.
     const char* home = getenv("BV_HOME");
@@ -90,6 +119,8 @@ void search_folders_free()
     }
     folder_count = -1;
     has_user_folder = false;
+    closed_folder.clear();
+    closed_why.clear();
 }
 
 bool search_folder_trusted(int index)
@@ -114,11 +145,24 @@ bool data_user_folder_known()
     return user_data_folder() != nullptr;
 }
 
+bool data_user_folder_closed()
+{
+    if (folder_count < 0)
+        build_folders();
+    return !closed_why.empty();
+}
+
 void data_say_no_user_folder()
 {
     static bool said = false;
     if (said)
         return;
     said = true;
-    console_print("No user folder: neither XDG_DATA_HOME nor HOME names one, so nothing is written or swept");
+    if (!data_user_folder_closed()) {
+        console_print("No user folder: neither XDG_DATA_HOME nor HOME names one, so nothing is written or swept");
+        return;
+    }
+    const std::string line = "User folder " + closed_folder + " cannot be looked into (" + closed_why +
+                             "): only the game's own data is read, and nothing is written or swept";
+    console_print(line.c_str());
 }

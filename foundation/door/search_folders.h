@@ -1,7 +1,7 @@
 // The ordered search folders: the user data folder, then BV_HOME or the program's own
 // folder. Each text uses "/" only, has no runs of "/", and ends in one "/". Folder 0 is
-// the user folder whenever this machine gives one: the one folder strangers fill, and
-// the only one written in. A name checked by the door (data_name.h) meets a search
+// the user folder whenever this machine gives one that can be looked into: the one
+// folder strangers fill, and the only one written in. A name checked by the door (data_name.h) meets a search
 // folder only in the door's read and write steps (data_read.h, data_place.h).
 #pragma once
 #include <cstddef>
@@ -30,8 +30,13 @@ const char* data_user_relative(const char* path);
 // True when there is a user folder to write in at all. The program's own folder never
 // stands in for it.
 bool data_user_folder_known();
+// True when this machine gives a user folder that is there but cannot be looked into
+// (a folder whose names may not be searched, a file in its place): no read of a data
+// name could pass it to the program's own copy, so it is no search folder at all, as
+// though there were none.
+bool data_user_folder_closed();
 // Once per run: the line that says nothing is written or swept for want of a user
-// folder.
+// folder, and why.
 void data_say_no_user_folder();
 
 // A copy of length bytes of text (mem_alloc) with every run of "/" made one; backslashes

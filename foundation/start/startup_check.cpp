@@ -83,6 +83,10 @@ int startup_check_data()
     // and the running lock decides whether this copy may place one.
     offer_log_file(running_lock_take());
     running_lock_tell();
+    // A user folder that cannot be looked into is none: said at once, since the run
+    // reads the game's own data alone and writes nothing.
+    if (data_user_folder_closed())
+        data_say_no_user_folder();
     download_choose_read_step();
     for (int i = 0; data_search_dir(i); ++i)
         if (archive_matches(i))
