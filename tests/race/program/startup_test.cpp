@@ -45,6 +45,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -896,6 +897,179 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
             const bool kept = row.titles.find(mine) != std::string::npos;
             p.check(bvtest::has(bvtest::read_file(user + "/config"), "\ntrack=tracks/mytrack\n") == kept,
                     what + "the config's track");
+            return p.text;
+        });
+    }
+}
+
+namespace {
+
+// What the start left listed of the player's own, a few frames behind the menu.
+struct players_seen {
+    bool track = false, other = false, demo = false, setup = false, bundled = false;
+    std::string series;
+    int flood_entries = 0;   // index entries named "flood/e00000"
+} players;
+
+void look_at_players_own_and_quit()
+{
+    if (++frames_seen != 5)
+        return;
+    players.track = track_list_find("tracks/mytrack") >= 0;
+    players.other = track_list_find("tracks/other") >= 0;
+    players.bundled = track_list_find("tracks/sample") >= 0 && track_list_find("tracks/flat") >= 0;
+    players.demo = file_index_find("demos/mine.bvdemo") >= 0;
+    players.setup = file_index_find("setups/fast") >= 0;
+    players.series.clear();
+    for (int32_t i = 0; i < series_count(); ++i)
+        players.series += std::string(series_at(i)->title) + ";";
+    players.flood_entries = 0;
+    for (int i = file_index_find("flood/e00000"); i >= 0; i = file_index_next_of_name(i))
+        ++players.flood_entries;
+    loop.quit = 1;
+}
+
+// The player's track, demo, setup and championship.
+void players_own(const std::string& user)
+{
+    bvtest::write_file(user + "/tracks/mytrack/terrain.hf", "x");
+    bvtest::write_file(user + "/demos/mine.bvdemo", "");
+    bvtest::write_file(user + "/setups/fast", "");
+    bvtest::write_file(user + "/series/cup.series", "Cup 0 Novice 0");
+}
+
+}  // namespace
+
+// Floods at the top of the user folder, through the program's start with the bounds
+// as shipped but where lowered: links to nothing past the names the top may hold (40
+// here) cut the top, and every folder of the game's own in it is listed all the same;
+// 30 hard links to one archive of 10,000 entries pass the 250,000 entries the archives
+// outside track folders hold in all, and the newest five (by name, their age being one)
+// are left out with one line. The player's track, demo, setup and championship stay.
+TEST(Startup, FloodsAtTheTopKeepThePlayersFoldersAndCostTheArchivesTotal)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    const struct {
+        const char* name;
+        std::function<void(const std::string& user)> flood;
+        int folder_names;
+        int flood_entries;
+        std::string line;   // "@U@" is the user folder
+    } rows[] = {
+        {"links to nothing past the top's bound",
+         [](const std::string& user) {
+             for (int i = 0; i < 400; ++i)
+                 symlink("nothing", (user + "/link" + std::to_string(i)).c_str());
+         },
+         40, 0, "Listing shortened @U@: names past 40 left out\n"},
+        {"hard links to one archive past the archives' total",
+         [](const std::string& user) {
+             std::vector<std::pair<std::string, std::string>> entries;
+             char name[32];
+             for (int i = 0; i < kListingBounds.download_names; ++i) {
+                 snprintf(name, sizeof name, "flood/e%05d", i);
+                 entries.push_back({name, ""});
+             }
+             bvtest::write_file(user + "/a00.saf", bvtest::saf_bytes(entries));
+             for (int i = 1; i < 30; ++i) {
+                 snprintf(name, sizeof name, "/a%02d.saf", i);
+                 link((user + "/a00.saf").c_str(), (user + name).c_str());
+             }
+         },
+         kListingBounds.folder_names, 25,
+         "Listing shortened @U@: the newest archives past 250000 entries left out: 5, the newest a29.saf, "
+         "a28.saf, a27.saf, a26.saf, a25.saf\n"},
+    };
+    for (const auto& row : rows) {
+        TempDir home;
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            const std::string user = home / "xdg/Brovanta";
+            players_own(user);
+            row.flood(user);
+            bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\ntrack=tracks/mytrack\n");
+            start_in_process(home);
+            start_bounds bounds;
+            bounds.listing.folder_names = row.folder_names;
+            loop_io.frame_observer = look_at_players_own_and_quit;
+            front_end_install();
+            const char* argv[] = {"brovanta", nullptr};
+            const std::string what = std::string(row.name) + ": ";
+            ConsoleCapture console;
+            p.check(brovanta_main(1, const_cast<char**>(argv), bounds) == 0, what + "the run failed");
+            const std::string lines = bvtest::listing_lines(console.text());
+            std::string line = row.line;
+            line.replace(line.find("@U@"), 3, user);
+            p.check(bvtest::has(lines, line), what + "no line " + line + lines);
+            p.check(players.track && players.demo && players.setup && players.series == "Cup;Brovanta Valley Championship;",
+                    what + "the player's track, demo, setup, series: " + std::to_string(players.track) +
+                        std::to_string(players.demo) + std::to_string(players.setup) + " " + players.series);
+            p.check(players.flood_entries == row.flood_entries,
+                    what + "archives listed: " + std::to_string(players.flood_entries));
+            return p.text;
+        });
+    }
+}
+
+// Through the program's start as a stranger to the user folder's files (in a user
+// namespace, where root's overrides do not reach): a folder the listing may not open
+// (the player's "series", their track, a folder of a download) is passed over with one
+// line naming it and why, and the rest is listed. A user folder that cannot be looked
+// into at all is said once, and the run reads the game's own data alone and writes
+// nothing there.
+TEST(Startup, AFolderTheListingMayNotOpenIsToldAndAClosedUserFolderLeavesTheGamesOwn)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    for (const bool whole : {false, true}) {
+        TempDir home;
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            const std::string user = home / "xdg/Brovanta";
+            players_own(user);
+            bvtest::write_file(user + "/tracks/other/terrain.hf", "x");
+            bvtest::write_file(user + "/pack/inner/a", "");
+            bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+            const std::vector<std::string> closed =
+                whole ? std::vector<std::string>{user}
+                      : std::vector<std::string>{user + "/series", user + "/tracks/mytrack", user + "/pack/inner"};
+            for (const std::string& folder : closed)
+                chmod(folder.c_str(), 0);
+            p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
+            start_in_process(home);
+            loop_io.frame_observer = look_at_players_own_and_quit;
+            front_end_install();
+            const char* argv[] = {"brovanta", nullptr};
+            const std::string what = whole ? "the user folder closed: " : "folders closed: ";
+            ConsoleCapture console;
+            p.check(brovanta_main(1, const_cast<char**>(argv)) == 0, what + "the run failed");
+            const std::string text = console.text();
+            for (const std::string& folder : closed)
+                chmod(folder.c_str(), 0755);
+            p.check(players.bundled && players.series.ends_with("Brovanta Valley Championship;"),
+                    what + "the game's own tracks and championship: " + players.series);
+            if (!whole) {
+                for (const std::string& folder : closed) {
+                    const std::string line = "Listing skipped " + folder + ": could not look in it: Permission denied\n";
+                    p.check(bvtest::has(text, line), what + "no line " + line + bvtest::listing_lines(text));
+                }
+                p.check(!players.track && players.series == "Brovanta Valley Championship;" && players.demo &&
+                            players.other,
+                        what + "what was listed beside them");
+                return p.text;
+            }
+            const std::string line = "User folder " + user +
+                                     " cannot be looked into (Permission denied): only the game's own data is read, "
+                                     "and nothing is written or swept";
+            p.check(text.find(line) != std::string::npos && text.find(line) == text.rfind(line),
+                    what + "not said once: " + line + "\n" + text.substr(0, 2000));
+            p.check(!players.track && !players.demo, what + "the player's listed");
+            std::set<std::string> held;
+            for (const auto& e : std::filesystem::directory_iterator(user))
+                held.insert(e.path().filename().string());
+            p.check(held == std::set<std::string>{"config", "demos", "pack", "series", "setups", "tracks"},
+                    what + "the user folder written");
             return p.text;
         });
     }
