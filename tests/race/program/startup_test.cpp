@@ -908,7 +908,9 @@ namespace {
 struct players_seen {
     bool track = false, other = false, demo = false, setup = false, bundled = false;
     std::string series;
-    int flood_entries = 0;   // index entries named "flood/e00000"
+    std::string sample_title;   // the bundled sample's, read from its "desc"
+    bool font = false;          // the game's font could be opened
+    int flood_entries = 0;      // index entries named "flood/e00000"
 } players;
 
 void look_at_players_own_and_quit()
@@ -918,6 +920,10 @@ void look_at_players_own_and_quit()
     players.track = track_list_find("tracks/mytrack") >= 0;
     players.other = track_list_find("tracks/other") >= 0;
     players.bundled = track_list_find("tracks/sample") >= 0 && track_list_find("tracks/flat") >= 0;
+    players.sample_title = track_list_title("tracks/sample") ? track_list_title("tracks/sample") : "(none)";
+    vfs_file* font = vfs_open("@font.png", "rb");
+    players.font = font != nullptr;
+    vfs_close(font);
     players.demo = file_index_find("demos/mine.bvdemo") >= 0;
     players.setup = file_index_find("setups/fast") >= 0;
     players.series.clear();
@@ -1049,6 +1055,9 @@ TEST(Startup, AFolderTheListingMayNotOpenIsToldAndAClosedUserFolderLeavesTheGame
                 chmod(folder.c_str(), 0755);
             p.check(players.bundled && players.series.ends_with("Brovanta Valley Championship;"),
                     what + "the game's own tracks and championship: " + players.series);
+            p.check(players.sample_title == "Brovanta Valley MX" && players.font,
+                    what + "the game's own files read: the sample's title " + players.sample_title + ", the font " +
+                        std::to_string(players.font));
             if (!whole) {
                 for (const std::string& folder : closed) {
                     const std::string line = "Listing skipped " + folder + ": could not look in it: Permission denied\n";
