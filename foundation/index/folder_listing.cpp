@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -85,6 +84,12 @@ void keep_game_folders(int fd, std::vector<std::string>& names)
 
 void list_folder(listing_walk& l, const std::string& dir, int fd, int depth, bool sweep);
 
+// Whether the folder dir, at depth, is the search folder's "tracks".
+bool is_tracks(const listing_walk& l, const std::string& dir, int depth)
+{
+    return depth == 1 && !l.dl && download_is_tracks_folder(dir.substr(l.top_length));
+}
+
 // Lists a download folder (open in fd) whole or not at all, and keeps what it has left
 // for the archives in it. A game folder is listed up to its bound instead, and says
 // how many names past it were left out.
@@ -107,7 +112,7 @@ bool folder_names_to_list(listing_walk& l, const std::string& dir, int fd, int d
     const bool top = depth == 0;
     const bool own = l.dl && l.dl->own;
     int error = 0;
-    if (depth == 1 && !l.dl && download_is_tracks_folder(dir.substr(l.top_length))) {
+    if (is_tracks(l, dir, depth)) {
         bool loose_passed = false;
         error = walk_tracks_names(l, fd, dir, names, sweep, loose_passed);
         if (error != 0) {
@@ -177,7 +182,7 @@ void list_child(listing_walk& l, const std::string& dir, int fd, int depth, bool
         else
             list_download(l, path, child, 1, name, l.budget.trusted || download_is_game_folder(name),
                           real && download_is_written_folder(name));
-    } else if (depth == 1 && !l.dl && download_is_tracks_folder(dir.substr(l.top_length))) {
+    } else if (is_tracks(l, dir, depth)) {
         list_download(l, path, child, depth + 1, path.substr(l.top_length), false, real);
     } else {
         list_folder(l, path, child, depth + 1, real);

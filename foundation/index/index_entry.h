@@ -69,7 +69,7 @@ struct listing_bounds {
 // holds. Many downloads cost the sum of what each costs. 20,000 downloads in "tracks"
 // is several times every track ever published, and opening them costs about a second.
 // 250,000 archive entries outside track folders are that installation packed into
-// archives, or 25 downloads at their bound; reading them adds some 0.5 s and 40 MB to
+// archives, or 25 downloads at their bound; reading them adds some 0.4 s and 20 MB to
 // the start.
 inline constexpr listing_bounds kListingBounds{
     .folder_names = 100000,
