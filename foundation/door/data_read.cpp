@@ -3,6 +3,7 @@
 #include "foundation/door/data_name.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/front_door.h"
 #include "foundation/text/text_util.h"

@@ -23,6 +23,7 @@
 #include "foundation/door/data_name.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/growable_array.h"
 #include "foundation/index/listing_budget.h"

@@ -3,7 +3,7 @@
 #include "foundation/door/data_place.h"
 #include "foundation/door/data_read.h"
 #include "foundation/door/data_write.h"
-#include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/door/running_lock.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/numbers/ripemd160.h"

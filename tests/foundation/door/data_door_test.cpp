@@ -17,6 +17,7 @@
 #include "foundation/index/file_index.h"
 #include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/start/startup_check.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/index/leftover_sweep.h"
