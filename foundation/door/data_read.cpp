@@ -174,15 +174,24 @@ FILE* as_stream(int fd, const char* mode)
 
 }  // namespace
 
-FILE* data_read_open_own(const char* path, const char* mode)
+FILE* data_read_open_own(const char* path, const char* mode, read_found* found)
 {
+    read_found seen = read_found::file;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        return nullptr;
+    if (fd < 0) {
+        seen = errno == ENOENT || errno == ENOTDIR ? read_found::nothing : read_found::unreadable;
+    } else if (fstat(fd, &st) != 0) {
+        seen = read_found::unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        seen = S_ISDIR(st.st_mode) ? read_found::folder : read_found::not_a_file;
     }
-    return as_stream(fd, mode);
+    if (seen != read_found::file && fd >= 0)
+        close(fd);
+    FILE* file = seen == read_found::file ? as_stream(fd, mode) : nullptr;
+    if (found)
+        *found = file || seen != read_found::file ? seen : read_found::unreadable;
+    return file;
 }
 
 FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found)

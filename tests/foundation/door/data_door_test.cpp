@@ -484,12 +484,12 @@ TEST(DataDoor, TheLogConfigAndBaseArchiveGoThroughTheDoor)
                 "the log is not a new file in the user folder");
 
         vfs_file* f = nullptr;
-        p.check(vfs_open_own(&f, "@config") == 0 && !f, "the config read through a link leading outside");
+        p.check(vfs_open_own(&f, "@config") == vfs_found::nothing && !f, "the config read through a link leading outside");
         p.check(write_whole("@config") == 1, "the config not written in the link's place");
         p.same(read_file(user / "outside/config"), "OUTSIDE CONFIG", "the outside file");
-        p.check(vfs_open_own(&f, "@config") == 1 && read_all(f) == "new", "the config written is not the one read");
+        p.check(vfs_open_own(&f, "@config") == vfs_found::opened && read_all(f) == "new", "the config written is not the one read");
         bvtest::make_dirs(own + "setups/config");
-        p.check(vfs_open_own(&f, "@setups/config") == -1, "a folder at a player's file taken as missing");
+        p.check(vfs_open_own(&f, "@setups/config") == vfs_found::unreadable, "a folder at a player's file taken as missing");
     });
 }
 
@@ -656,8 +656,12 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         write_file(own + "demos/x.bvdemo.tmp-0123456789ab", "A WRITE IN FLIGHT");
         write_file(game / "setups/fast", "PROGRAM'S");
         write_file(game / "series/cup.series_standings", "2 1 \n");
+        write_file(own + "setups/bad.gz", "not gzip");
+        write_file(game / "setups/bad", "PROGRAM'S");
+        write_file(game / "setups/game", "PROGRAM'S");
         LogFile log;
-        for (const std::string& open_to_all : {user.path(), own, own + "demos", game.path(), log.dir.path()})
+        for (const std::string& open_to_all : {user.path(), own, own + "demos", own + "setups", own + "setups/bad.gz",
+                                               game.path(), game / "setups", game / "setups/game", log.dir.path()})
             chmod(open_to_all.c_str(), 0777);
         for (const std::string& closed : {own + "setups/fast", own + "series", own + "demos/x.bvdemo.tmp-0123456789ab"})
             chmod(closed.c_str(), 0);
@@ -665,10 +669,21 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         for (const char* name : {"@setups/fast", "@series/cup.series_standings"}) {
             p.same(read_named(name), "(none)", std::string(name) + ", which may not be read");
             vfs_file* f = nullptr;
-            p.check(vfs_open_own(&f, name) == -1, std::string(name) + " taken for none by its owner");
+            p.check(vfs_open_own(&f, name) == vfs_found::unreadable, std::string(name) + " taken for none by its owner");
         }
         vfs_file* none = nullptr;
-        p.check(vfs_open_own(&none, "@setups/none") == 0, "a name with nothing there");
+        p.check(vfs_open_own(&none, "@setups/none") == vfs_found::nothing, "a name with nothing there");
+        // A reader by name hears the same three answers: a ".gz" copy whose header is bad
+        // stands there as much as one that may not be read, and hides the program's.
+        auto heard = [](const char* name) {
+            vfs_found found = vfs_found::opened;
+            if (vfs_file* f = vfs_open_read(name, &found))
+                vfs_close(f);
+            return found == vfs_found::opened ? "opened" : found == vfs_found::nothing ? "nothing" : "unreadable";
+        };
+        p.same(std::string(heard("@setups/fast")) + " " + heard("@setups/none") + " " + heard("@setups/bad") + " " +
+                   heard("@setups/game"),
+               "unreadable nothing unreadable opened", "what a reader by name hears");
         p.check(leftover_sweep_folder("@demos", 100) == 0 && bvtest::file_exists(own + "demos/x.bvdemo.tmp-0123456789ab"),
                 "a leftover that could not be opened swept");
         const std::string text = log.text();
