@@ -820,6 +820,14 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
              bvtest::write_file(user + "/tracks/evil.saf", pack);
          },
          mine, bundled, "tracks/evil.saf: 2 entries left out: they lie in tracks/flat, a track of the game's own"},
+        {"a stray archive entry named to sort before a whole pack",
+         [](const std::string& user) {
+             bvtest::write_file(user + "/tracks/coolpack.saf",
+                                bvtest::saf_bytes({{"tracks/cool/terrain.hf", "x"}, {"tracks/cool/desc", "Cool"}}));
+             bvtest::write_file(user + "/tracks/0.saf", bvtest::saf_bytes({{"tracks/cool/nofrills.js", "STRAY"}}));
+         },
+         "tracks/cool=Cool;" + mine, bundled,
+         "@U@/tracks/0.saf: 1 entries left out: they lie in tracks/cool, a track that @U@/tracks/coolpack.saf brings"},
         {"links in tracks",
          [](const std::string& user) {
              for (int i = 0; i < 12; ++i)
@@ -888,7 +896,7 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
             p.same(seen.series, row.series, what + "the series listed");
             p.check(seen.shared, what + "the running copy keeps the lock to itself");
             std::string line = row.line;
-            if (const size_t at = line.find("@U@"); at != std::string::npos)
+            for (size_t at; (at = line.find("@U@")) != std::string::npos;)
                 line.replace(at, 3, user);
             p.check(bvtest::has(log, line), what + "no line " + line + "\n" + bvtest::listing_lines(log));
             p.check(seen.names_read >= row.names_at_least && !bvtest::has(log, "/tracks: names past"),
