@@ -72,6 +72,16 @@ beneath open_download_of(const std::string& relative)
     return b;
 }
 
+// Whether a link stands at the name itself, beneath its download.
+bool link_stands(const beneath& b)
+{
+    const int fd = download_open_beneath(b.folder, b.rest, O_PATH | O_NOFOLLOW);
+    const bool stands = fd >= 0 || errno == ELOOP;
+    if (fd >= 0)
+        close(fd);
+    return stands;
+}
+
 // The name opened as asked, in one search folder: in the user folder beneath its
 // download, elsewhere as the path stands.
 int open_as(const std::string& path, const beneath* b, int flags)
@@ -114,6 +124,12 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
     const int look = open_as(path, b, O_PATH);
     if (look < 0) {
         *found = failed(errno, b && b->no_links, why);
+        // A link stands at the name and leads to no file (nothing at its target, or a
+        // target that names a folder): that is what the name holds, on every kernel.
+        if (*found == read_found::nothing && b && !b->no_links && link_stands(*b)) {
+            *found = read_found::link_out;
+            *why = "a link there leads to no file";
+        }
         return -1;
     }
     struct stat seen, opened;

@@ -133,7 +133,10 @@ int open_beneath_walking(int dir, const std::string& rest, int flags)
         int link = -1;
         struct stat st;
         if (fd >= 0 && last && (flags & O_PATH) && fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
-            link = fd;   // an O_PATH open with O_NOFOLLOW hands back the link itself
+            // An O_PATH open with O_NOFOLLOW hands back the link itself, as asked for.
+            if (flags & O_NOFOLLOW)
+                return fd;
+            link = fd;
             fd = -1;
         } else if (fd < 0 && (error == ELOOP || error == ENOTDIR || error == EMLINK)) {
             link = link_at(here, component);
@@ -165,6 +168,10 @@ int open_beneath_walking(int dir, const std::string& rest, int flags)
         for (size_t at = 0; at < to.size();)
             if (std::string c = next_component(to, at); !c.empty())
                 parts.push_back(std::move(c));
+        // A target ending in "/" or "/." names a folder: what it leads to is walked into,
+        // and a file there ends the walk (ENOTDIR) as the kernel's resolution ends it.
+        if (to.back() == '/' || to == "." || to.ends_with("/."))
+            parts.emplace_back(".");
         todo.insert(todo.begin(), parts.begin(), parts.end());
     }
     // The name ends at a folder walked to (".", or a link to one): that folder, opened

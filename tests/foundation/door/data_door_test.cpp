@@ -548,12 +548,19 @@ TEST(DataDoor, NamesAreLookedUpAmongTheDataFoldersOnly)
 // kernel leaves (openat2, or the walk where it is refused), the answers are the same.
 TEST(DataDoor, AUserFolderLinkIsReadOnlyWithinItsDownload)
 {
-    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
         const std::string own = user / "Brovanta/";
         write_file(own + "screenshot001.png", "PLAYER'S PICTURE");
         write_file(own + "screenshot002.png.gz", gzip_bytes("PLAYER'S PACKED PICTURE"));
         write_file(own + "tracks/dl/real.png", "TRACK PICTURE");
         write_file(own + "tracks/dl/sub/deep.png", "DEEP");
+        // Links that stand at their names and lead to no file: the name holds them on
+        // every kernel, and the program's copy is not read in their place.
+        for (const auto& [name, target] : {std::pair{"slash.png", "real.png/"}, std::pair{"dot.png", "real.png/."},
+                                           std::pair{"gone.png", "missing.png"}}) {
+            symlink(target, (own + "tracks/dl/" + name).c_str());
+            write_file(game / (std::string("tracks/dl/") + name), "PROGRAM'S");
+        }
         write_file(own + "setups/real", "SETUP");
         write_file(user / "outside.png", "OUTSIDE");
         symlink((own + "screenshot001.png").c_str(), (own + "tracks/dl/shot.png").c_str());
@@ -595,13 +602,19 @@ TEST(DataDoor, AUserFolderLinkIsReadOnlyWithinItsDownload)
             {"@tracks/dl/chain1", "TRACK PICTURE"},
             {"@tracks/dl/chain0", "(none)"},
             {"@setups/alias", "SETUP"},
+            {"@tracks/dl/slash.png", "(none)"},
+            {"@tracks/dl/dot.png", "(none)"},
+            {"@tracks/dl/gone.png", "(none)"},
         };
         for (const auto& c : cases)
             p.same(read_named(c.name), c.want, c.name);
         const std::string text = log.text();
         for (const auto& [name, why] : {std::pair{"shot.png", "a link there leads out of its download"},
                                         std::pair{"out.png", "a link there leads out of its download"},
-                                        std::pair{"chain0", "more than 40 links"}})
+                                        std::pair{"chain0", "more than 40 links"},
+                                        std::pair{"slash.png", "a link there leads to no file"},
+                                        std::pair{"dot.png", "a link there leads to no file"},
+                                        std::pair{"gone.png", "a link there leads to no file"}})
             p.check(text.find("Read of " + own + "tracks/dl/" + name + " refused: " + why) != std::string::npos,
                     std::string("no line for ") + name + ":\n" + text);
         const int opened = opens_seen();
