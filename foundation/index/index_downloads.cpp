@@ -61,3 +61,17 @@ bool file_index_players_own(int i)
     const download_name d = download_of(e->relative_name);
     return d.kind == download_kind::top_folder && download_is_game_folder(std::string(e->relative_name, d.key));
 }
+
+std::vector<int> file_index_archive_track(const std::string& track)
+{
+    std::vector<int> entries;
+    // The track's names stand together in the index's order, from its folder's own.
+    for (int i = file_index_first_in(track.c_str()); const file_index_entry* e = file_index_get(i); ++i) {
+        if (download_of(e->relative_name).track() != track)
+            break;
+        if (e->priority < search_folder_count() || file_index_program_own(i))
+            return {};
+        entries.push_back(i);
+    }
+    return entries;
+}

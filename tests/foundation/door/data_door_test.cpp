@@ -707,6 +707,43 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
     });
 }
 
+// The first write into a track that a stranger's archive brings (a time trial's lap,
+// here) writes the whole track into the user folder first, once; a file the player put
+// there since the start stays. Where a file of the track cannot be written, what was
+// written goes again and the write is refused: a part of the track would hide the rest.
+TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        const std::string own = user / "Brovanta/";
+        const auto pack = saf_bytes({{"tracks/ridge/terrain.hf", "HEIGHTS"}, {"tracks/ridge/desc", "Ridge"},
+                                     {"tracks/ridge/sub/x.png.gz", "PACKED"}, {"tracks/ridge/tileinfo", "TILES"},
+                                     {"tracks/broken/desc", "Broken"}, {"tracks/broken/sub/x", "X"},
+                                     {"tracks/broken/terrain.hf", "HEIGHTS"}});
+        write_file(own + "tracks/pack.saf", pack);
+        LogFile log;
+        file_index_list();
+        write_file(own + "tracks/ridge/tileinfo", "MINE");
+        write_file(own + "tracks/broken/sub", "a file where the archive has a folder");
+        auto lap = [](const char* name) { return whole_file_write(name, [](vfs_file* f, void*) { return vfs_puts(f, "LAP") >= 0 ? 1 : 0; }, nullptr); };
+        p.check(lap("@tracks/ridge/lastlap.bvdemo") == 1 && lap("@tracks/ridge/fastlap.bvdemo") == 1, "the laps written");
+        std::string ridge;
+        for (const char* name : {"terrain.hf", "desc", "sub/x.png.gz", "tileinfo", "lastlap.bvdemo", "fastlap.bvdemo"})
+            ridge += read_file(own + "tracks/ridge/" + name) + ";";
+        p.same(ridge, "HEIGHTS;Ridge;PACKED;MINE;LAP;LAP;", "the track taken along under the laps");
+        p.check(lap("@tracks/broken/lastlap.bvdemo") == 0, "a write into a track that could not be taken along");
+        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/broken"), {})), "1",
+               "what the broken take left");
+        const std::string text = log.text();
+        const std::string took = "Track tracks/ridge: the 4 files " + own + "tracks/pack.saf brings of it written "
+                                 "into the user folder, which holds it from now on\n";
+        p.check(text.find(took) != std::string::npos && text.find(took) == text.rfind(took),
+                "one line for the take:\n" + text);
+        p.check(text.find("Track tracks/broken not written: its file tracks/broken/sub/x from " + own +
+                          "tracks/pack.saf could not be copied into the user folder") != std::string::npos,
+                "no line for the broken take:\n" + text);
+    });
+}
+
 // Exactly one leading "@" marks a data name: "@@x", "@./@x" and "./@x" all name the
 // file "@x", and a second "@" never reaches past a name rule to "x".
 TEST(DataDoor, OneLeadingAtMarksADataName)
