@@ -110,6 +110,20 @@ void fresh_file_drop(fresh_file* w)
     drop_sealed(w);
 }
 
+fresh_file fresh_file_hand_over(fresh_file* w)
+{
+    fresh_file handed = *w;
+    w->f = nullptr;
+    w->place.folder = -1;
+    w->hold = -1;
+    return handed;
+}
+
+void fresh_file_let_go(fresh_file* w)
+{
+    let_go(w);
+}
+
 int fresh_file_close(fresh_file* w, bool wrote)
 {
     return fresh_file_seal(w, wrote) && fresh_file_place(w) ? 1 : 0;
