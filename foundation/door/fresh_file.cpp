@@ -3,7 +3,6 @@
 #include "foundation/door/data_write.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/handle/vfs_file.h"
-#include "foundation/index/track_take_along.h"
 #include "foundation/os_paths.h"
 
 #include <cerrno>
@@ -61,7 +60,7 @@ int fresh_file_open(const char* name, fresh_file* w, bool any_target)
     w->f = nullptr;
     w->temp_leaf.clear();
     w->hold = -1;
-    if (!track_take_along(name) || !data_place_open(name, w->place, false, any_target))
+    if (!data_place_may_write(name) || !data_place_open(name, w->place, false, any_target))
         return 0;
     FILE* file = data_place_temp(w->place, w->temp_leaf);
     // The lock is the open file's: a second descriptor of it keeps it past the seal.

@@ -8,7 +8,6 @@
 #include "foundation/door/search_folders.h"
 #include "foundation/handle/gzip_stream.h"
 #include "foundation/index/file_index.h"
-#include "foundation/index/track_take_along.h"
 #include "foundation/memory.h"
 #include "foundation/os_paths.h"
 
@@ -53,7 +52,7 @@ bool open_plain_write(vfs_file* f, const char* name, const char* mode)
     // nothing is opened and the file stays as it was.
     data_place place;
     std::string temp;
-    if (track_take_along(name) && data_place_open(name, place) && (f->file = data_place_temp(place, temp)) &&
+    if (data_place_may_write(name) && data_place_open(name, place) && (f->file = data_place_temp(place, temp)) &&
         ((mode[0] == '~' && !backup_in_folder(place.folder, place.leaf)) || !data_place_rename(place, temp))) {
         fclose(f->file);
         f->file = nullptr;

@@ -707,8 +707,8 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
     });
 }
 
-// The first write into a track that a stranger's archive brings (a time trial's lap,
-// here) writes the whole track into the user folder first, once; a file the player put
+// After the start, the first write into a track that a stranger's archive brings (a
+// time trial's lap, here) writes the whole track into the user folder first, once; a file the player put
 // there since the start stays. Where a file of the track cannot be written, what was
 // written goes again and the write is refused: a part of the track would hide the rest.
 TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
@@ -721,6 +721,7 @@ TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
                                      {"tracks/broken/terrain.hf", "HEIGHTS"}});
         write_file(own + "tracks/pack.saf", pack);
         LogFile log;
+        startup_check_data();
         file_index_list();
         write_file(own + "tracks/ridge/tileinfo", "MINE");
         write_file(own + "tracks/broken/sub", "a file where the archive has a folder");

@@ -1,4 +1,4 @@
-#include "foundation/index/track_take_along.h"
+#include "foundation/vfs/track_take_along.h"
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/data_place.h"

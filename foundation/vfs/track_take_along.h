@@ -7,7 +7,8 @@
 // stands in the archive, and the user folder's folder is the whole track from then on.
 #pragma once
 
-// Called by the write step before it writes name (a data name, or a plain path that may
+// Asked by the write step (door/data_place.h, where the start installs it) before it
+// writes name (a data name, or a plain path that may
 // lie in the user folder). True when the write may go on: the name lies in no such
 // track, or the track was taken along whole now or earlier. False, with one line, when
 // the track could not be taken along whole: whatever of it was written is removed
