@@ -745,6 +745,64 @@ TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
     });
 }
 
+// A file that stood at its name when the read step looked, and is gone when it opens,
+// was there: the name is refused with one line, and no other copy of it (the
+// program's here) is read in its place.
+TEST(DataDoor, AFileRemovedBetweenItsLookAndItsOpenIsReadFromNoOtherCopy)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
+        static std::string removed;
+        removed = user / "Brovanta/setups/fast";
+        write_file(removed, "PLAYER'S");
+        write_file(game / "setups/fast", "PROGRAM'S");
+        LogFile log;
+        door_set_faults(under_kernel({.before_open = [](const std::string& path) {
+            if (path == removed)
+                unlink(path.c_str());
+        }}));
+        p.same(read_named("@setups/fast"), "(none)", "a file removed after its look");
+        door_set_faults(under_kernel({}));
+        p.check(!bvtest::file_exists(removed), "the seam between the look and the open was not reached");
+        const std::string line = "Read of " + removed + " refused: it changed while it was opened\n";
+        p.check(log.text().find(line) != std::string::npos, "no line " + line + log.text());
+    });
+}
+
+// A loose file at the top of the user folder, or directly in "tracks", is a download
+// of its own: a link there is not followed, even to another download's file in the
+// same folder. Beneath a download a link whose ".." climbs above it is refused, with
+// its line, and never read as the download's own file of that name; by openat2 and by
+// the walk alike.
+TEST(DataDoor, ALinkAtTheTopOrClimbingAboveItsDownloadIsRefusedWithItsLine)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        const std::string own = user / "Brovanta/";
+        write_file(own + "tracks/dl/real.png", "TRACK PICTURE");
+        write_file(own + "tracks/dl/x.png", "THE DOWNLOAD'S X");
+        write_file(own + "tracks/dl/sub/y.png", "Y");
+        write_file(own + "x.png", "THE TOP'S X");
+        symlink("tracks/dl/real.png", (own + "probe.png").c_str());
+        symlink("dl/real.png", (own + "tracks/probe.png").c_str());
+        symlink("../../x.png", (own + "tracks/dl/up.png").c_str());
+        symlink("../../x.png", (own + "tracks/dl/sub/up.png").c_str());
+        symlink("../x.png", (own + "tracks/dl/sub/in.png").c_str());
+        LogFile log;
+        const char* const refused[] = {"probe.png", "tracks/probe.png", "tracks/dl/up.png", "tracks/dl/sub/up.png"};
+        for (const int answer : {0, ENOSYS}) {
+            door_set_faults(under_kernel({.openat2_answer = answer}));
+            const std::string step = answer ? "by the walk: " : "by this run's read step: ";
+            for (const char* name : refused) {
+                const size_t before = log.text().size();
+                p.same(read_named(std::string("@") + name), "(none)", step + name);
+                const std::string line = "Read of " + own + name + " refused: a link there leads out of its download\n";
+                p.check(log.text().find(line, before) != std::string::npos, step + "no line " + line + log.text());
+            }
+            p.same(read_named("@tracks/dl/sub/in.png"), "THE DOWNLOAD'S X", step + "a link within its download");
+        }
+        door_set_faults(under_kernel({}));
+    });
+}
+
 // Exactly one leading "@" marks a data name: "@@x", "@./@x" and "./@x" all name the
 // file "@x", and a second "@" never reaches past a name rule to "x".
 TEST(DataDoor, OneLeadingAtMarksADataName)
