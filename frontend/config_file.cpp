@@ -251,8 +251,8 @@ int config_read()
     // write step; one that is there but cannot be read is noted, so that shutdown leaves
     // it for the user to mend instead of writing defaults over it.
     vfs_file* f = nullptr;
-    const int own = vfs_open_own(&f, "@config");
-    if (own < 0) {
+    const vfs_found own = vfs_open_own(&f, "@config");
+    if (own == vfs_found::unreadable) {
         unreadable = true;
         qorl_log("Can't read '@config' in the user folder: it is kept as it is\n");
         return 0;
@@ -263,7 +263,7 @@ int config_read()
     if (!f)
         return 0;
     setting_lines_read(f, name, apply_config_line);
-    if (ferror(f->file) && own == 1) {
+    if (ferror(f->file) && own == vfs_found::opened) {
         unreadable = true;
         qorl_log("Can't read '@config' in the user folder: it is kept as it is\n");
     }

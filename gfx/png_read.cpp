@@ -167,10 +167,14 @@ int png_read_gray16(const char* name, uint16_t** samples, int* w, int* h)
         return opened;
     png_read_result r{};
     const int ok = png_io_signature_ok(f) && run_libpng(f, name, true, &r);
-    const bool passed = !ok && vfs_bound_passed(f, name, kGray16PictureMax, reader);
+    // A gzip picture is refused once it delivered a byte past the bound, whether the
+    // bound cut it or it ended right there.
+    const bool passed = vfs_bound_passed(f, name, kGray16PictureMax, reader);
     vfs_close(f);
-    if (!ok)
+    if (!ok || passed) {
+        release(&r);
         return passed ? -1 : 0;
+    }
     mem_free(r.text.text);
     auto* out = reinterpret_cast<uint16_t*>(r.pixels);
     if (r.channels == 1) {

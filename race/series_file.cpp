@@ -161,9 +161,9 @@ void read_standings(series* s)
 {
     s->completed = 0;
     vfs_file* f = nullptr;
-    const int opened = vfs_open_own(&f, s->standings_path);
-    s->standings_kept = opened < 0;
-    if (opened != 1)
+    const vfs_found opened = vfs_open_own(&f, s->standings_path);
+    s->standings_kept = opened == vfs_found::unreadable;
+    if (opened != vfs_found::opened)
         return;
     const int32_t riders = s->opponent_count + 1;
     char line[4096];

@@ -168,11 +168,8 @@ bool keep_aside(const pending_file& from_file, const std::string& from, const pe
 
 void close_pending()
 {
-    for (pending_file& p : set.pending) {
-        data_place_close(p.file.place);
-        if (p.file.hold >= 0)
-            close(p.file.hold);
-    }
+    for (pending_file& p : set.pending)
+        fresh_file_let_go(&p.file);
     set.pending.clear();
 }
 
@@ -234,9 +231,7 @@ int save_set_add(const std::string& name, fresh_file* w, bool wrote)
 {
     if (!fresh_file_seal(w, wrote && !faulty(1)))
         return 0;
-    set.pending.push_back({name, *w});
-    w->place.folder = -1;   // the set holds it now, and its lock
-    w->hold = -1;
+    set.pending.push_back({name, fresh_file_hand_over(w)});
     return 1;
 }
 
@@ -247,8 +242,8 @@ void save_set_fail()
 
 void save_set_abandon()
 {
-    for (const pending_file& p : set.pending)
-        data_place_unlink(p.file.place, p.file.temp_leaf);
+    for (pending_file& p : set.pending)
+        fresh_file_drop(&p.file);
     close_pending();
     set.active = false;
 }

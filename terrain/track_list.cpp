@@ -1,8 +1,9 @@
-// The track list. A track is a folder of the file index that holds "terrain.hf" or
+// The track list. A track is a folder directly in "tracks" that holds "terrain.hf" or
 // "terrain.hf.gz"; its optional "desc" file gives the title: the bytes up to the
 // first NUL, LF, CR or the end (at most 255 of them), untrimmed.
 #include "terrain/track_list.h"
 
+#include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
 #include "foundation/index/file_index.h"
 #include "foundation/index/index_downloads.h"
@@ -92,23 +93,38 @@ struct found_track {
 };
 
 
-// The track folders in index order, each once.
+// Lines for the first few folders holding heights that are no track: one pack
+// unpacked a folder too deep can hold thousands.
+constexpr int kNotTracksTold = 8;
+
+// The tracks in index order, each once, each named as the door names the track its
+// heights lie in: "tracks/<x>", however a pack spelt "tracks" or "terrain.hf".
 std::vector<found_track> all_track_folders()
 {
     std::vector<found_track> found;
     std::set<std::string> seen;
+    int not_tracks = 0;
     char** names = file_index_list();
     for (; names && *names; ++names) {
-        if (!str_ends_with(*names, "/terrain.hf") && !str_ends_with(*names, "/terrain.hf.gz"))
+        if (!download_names_heights(*names))
             continue;
-        // A folder holding both the plain and the ".gz" terrain is one track.
-        std::string folder(*names, strrchr(*names, '/') - *names);
+        std::string folder = download_track_of_heights(*names);
+        if (folder.empty()) {
+            if (not_tracks++ < kNotTracksTold)
+                qorl_log("Track list: %s is no track: a track is a folder directly in \"tracks\"\n",
+                         data_name_shown(std::string(*names, strrchr(*names, '/') - *names).c_str()).c_str());
+            continue;
+        }
+        // A folder holding both the plain and the ".gz" heights is one track.
         if (!seen.insert(folder).second)
             continue;
         const int entry = file_index_find(*names);
         const file_index_entry* e = file_index_get(entry);
         std::string download = e ? std::string(e->container_path, file_index_download_length(entry)) : folder;
-        const bool own = !e || file_index_program_own(entry);
+        // The game's own track stays the game's beneath the player's copy of it.
+        bool own = !e;
+        for (int i = entry; i >= 0 && !own; i = file_index_next_of_name(i))
+            own = file_index_program_own(i);
         found.push_back({std::move(folder), std::move(download), own});
     }
     return found;

@@ -1,6 +1,8 @@
-// The installed tracks and the one loaded: every folder of the file index holding
-// "terrain.hf" or "terrain.hf.gz" is a track; its title is the first line of its
-// optional "desc" file, else the folder name ("tracks/oval").
+// The installed tracks and the one loaded: every folder directly in "tracks" that the
+// file index holds "terrain.hf" or "terrain.hf.gz" in (any letter case) is a track,
+// named "tracks/<x>" as the door names the track a name lies in (door/download.h); its
+// title is the first line of its optional "desc" file, else the folder name
+// ("tracks/oval").
 #pragma once
 #include <cstddef>
 #include <cstdint>

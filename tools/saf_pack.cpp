@@ -1,10 +1,12 @@
-// Packs a folder into a ".saf" archive and writes a C++ header with the RIPEMD-160
-// digest of the archive's first 1 MiB, which the program checks at start-up.
+// Packs a folder into a ".saf" archive and, for the base archive, writes a C++ header
+// with the RIPEMD-160 digest of the archive's first 1 MiB, which the program checks at
+// start-up. A player packs a track to share with the first two arguments alone: the
+// folder holds "tracks/<name>/" and its files.
 //
 // Archive layout: header lines "<decimal size> <relative name>\n", one per file in
 // byte order of the names, then a line "-\n", then the files' bytes back to back.
 //
-//   saf_pack <folder> <archive.saf> <digest-header.h>
+//   saf_pack <folder> <archive.saf> [<digest-header.h>]
 #include "foundation/numbers/ripemd160.h"
 
 #include <algorithm>
@@ -49,8 +51,8 @@ bool write_if_changed(const fs::path& path, const std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: saf_pack <folder> <archive.saf> <digest-header.h>\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: saf_pack <folder> <archive.saf> [<digest-header.h>]\n");
         return 2;
     }
     const fs::path folder = argv[1];
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
         "#pragma once\n"
         "inline constexpr char base_archive_digest[] = \"" + std::string(hex) + "\";\n";
 
-    if (!write_if_changed(argv[2], archive) || !write_if_changed(argv[3], header)) {
+    if (!write_if_changed(argv[2], archive) || (argc == 4 && !write_if_changed(argv[3], header))) {
         fprintf(stderr, "saf_pack: cannot write the outputs\n");
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "foundation/door/data_name.h"
 
+#include "foundation/door/download.h"
 #include "foundation/front_door.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/text/text_util.h"
@@ -53,6 +54,11 @@ const char* data_name_relative(const char* name, std::string* relative)
     }
     if (out.empty())
         return "it names no file";
+    // A top folder named like one of the game's but for letter case is the game's: a
+    // pack that spells "Tracks/x" names the track "tracks/x", to every reader and writer.
+    if (const size_t slash = out.find('/'); slash != std::string::npos)
+        if (const char* own = download_case_twin(out.substr(0, slash)))
+            out.replace(0, slash, own);
     if (relative)
         *relative = std::move(out);
     return nullptr;

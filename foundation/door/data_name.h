@@ -6,7 +6,8 @@
 // in a name would turn into a line of whatever file the name is written to), has a
 // component bearing the game's mark for its temporaries (temp_mark.h) or is longer
 // than 255 characters. Empty and "." components are dropped. Exactly one leading "@"
-// marks a data name; an "@" after it is a character like any other.
+// marks a data name; an "@" after it is a character like any other. A top folder
+// spelt like one of the game's but for letter case ("Tracks/x") is spelt the game's way.
 //
 // The check only reads the name: a name it takes meets a search folder in the door's
 // read and write steps (data_read.h, data_place.h).

@@ -146,6 +146,13 @@ bool data_place_open(const char* name, data_place& place, bool quiet, bool any_t
     return true;
 }
 
+bool (*data_place_before_write)(const char* name) = nullptr;
+
+bool data_place_may_write(const char* name)
+{
+    return !data_place_before_write || data_place_before_write(name);
+}
+
 void data_place_close(data_place& place)
 {
     if (place.folder >= 0)

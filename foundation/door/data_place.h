@@ -27,6 +27,14 @@ struct data_place {
 bool data_place_open(const char* name, data_place& place, bool quiet = false, bool any_target = false);
 void data_place_close(data_place& place);
 
+// Asked by every write before it lands at name (a data name or a plain path): false
+// refuses the write, the one asked having said why. The start installs it
+// (vfs/track_take_along.h: the first write into a track an archive brings takes the
+// whole track along); null before that.
+extern bool (*data_place_before_write)(const char* name);
+// True when no one refuses the write.
+bool data_place_may_write(const char* name);
+
 // Whether the walk to name's folder (with its line when it is refused) still reaches
 // the folder place holds open, taken from an earlier walk.
 bool data_place_stands(const char* name, const data_place& place);

@@ -3,6 +3,7 @@
 #include "foundation/door/data_name.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/front_door.h"
 #include "foundation/text/text_util.h"
@@ -71,6 +72,16 @@ beneath open_download_of(const std::string& relative)
     return b;
 }
 
+// Whether a link stands at the name itself, beneath its download.
+bool link_stands(const beneath& b)
+{
+    const int fd = download_open_beneath(b.folder, b.rest, O_PATH | O_NOFOLLOW);
+    const bool stands = fd >= 0 || errno == ELOOP;
+    if (fd >= 0)
+        close(fd);
+    return stands;
+}
+
 // The name opened as asked, in one search folder: in the user folder beneath its
 // download, elsewhere as the path stands.
 int open_as(const std::string& path, const beneath* b, int flags)
@@ -113,6 +124,12 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
     const int look = open_as(path, b, O_PATH);
     if (look < 0) {
         *found = failed(errno, b && b->no_links, why);
+        // A link stands at the name and leads to no file (nothing at its target, or a
+        // target that names a folder): that is what the name holds, on every kernel.
+        if (*found == read_found::nothing && b && !b->no_links && link_stands(*b)) {
+            *found = read_found::link_out;
+            *why = "a link there leads to no file";
+        }
         return -1;
     }
     struct stat seen, opened;
@@ -173,15 +190,24 @@ FILE* as_stream(int fd, const char* mode)
 
 }  // namespace
 
-FILE* data_read_open_own(const char* path, const char* mode)
+FILE* data_read_open_own(const char* path, const char* mode, read_found* found)
 {
+    read_found seen = read_found::file;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        return nullptr;
+    if (fd < 0) {
+        seen = errno == ENOENT || errno == ENOTDIR ? read_found::nothing : read_found::unreadable;
+    } else if (fstat(fd, &st) != 0) {
+        seen = read_found::unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        seen = S_ISDIR(st.st_mode) ? read_found::folder : read_found::not_a_file;
     }
-    return as_stream(fd, mode);
+    if (seen != read_found::file && fd >= 0)
+        close(fd);
+    FILE* file = seen == read_found::file ? as_stream(fd, mode) : nullptr;
+    if (found)
+        *found = file || seen != read_found::file ? seen : read_found::unreadable;
+    return file;
 }
 
 FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found)

@@ -33,8 +33,9 @@ enum class read_found {
 FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found = nullptr);
 
 // A path of the program's own, outside the search folders, opened with mode: only a
-// regular file is data, and a pipe never makes the open wait. Null otherwise.
-FILE* data_read_open_own(const char* path, const char* mode);
+// regular file is data, and a pipe never makes the open wait. Null otherwise; *found
+// (when given) says what stood there.
+FILE* data_read_open_own(const char* path, const char* mode, read_found* found = nullptr);
 
 // False, with one line naming from, when a link stands on the way to the folder
 // relative (a data name already through the door) in the user folder: a link planted as

@@ -6,7 +6,9 @@
 // own (no link followed) and charged together, as their folder's loose files.
 // A track is one download: a track folder in "tracks" is spelt exactly
 // ("tracks/MyTrack" and "tracks/mytrack" are two), and names below it match without
-// case within it. The door reads beneath a name's download and never leaves it, the
+// case within it. A track is always named "tracks/<x>", "tracks" spelt so whatever a
+// pack spelt it: the track list, the twin pass, the script's name check and the
+// editor's save all name it by download_of(name).track(). The door reads beneath a name's download and never leaves it, the
 // listing charges each cost to its download, and the index, the track list, the series
 // and the track script ask here which download a name came in.
 #pragma once
@@ -46,6 +48,14 @@ struct download_name {
 };
 download_name download_of(const char* name);
 
+// The track whose heights name is ("tracks/<x>/terrain.hf" or ".hf.gz", the file's
+// name in any letter case, as tracks made where names ignore case spell it): its
+// track() spelling. Empty for any other name: a folder holding heights anywhere but
+// directly in "tracks" is no track, since no download brings it as one.
+std::string download_track_of_heights(const char* name);
+// Whether name holds a track's heights file name at its end, wherever its folder lies.
+bool download_names_heights(const char* name);
+
 // Whether a name at the top of the user folder is its tracks folder: "tracks" exactly.
 bool download_is_tracks_folder(const std::string& name);
 // Whether a folder at the top is one of the game's own ("demos", "setups", "keycam",
@@ -74,22 +84,3 @@ std::string download_of_entries(const char* archive_name);
 long long download_age_at(int dir, const char* name);
 // The same for a path.
 long long download_age(const std::string& path);
-
-// The folder of a download (or any folder) below the open folder top, relative its
-// path there, open for reading: each component opened in turn, never through a link.
-// -1 with errno set (ELOOP when a link stands on the way).
-int download_open_folder(int top, const std::string& relative);
-
-// Opens rest (a relative path) beneath the download's open folder dir with flags,
-// following links only while they stay inside it: a link leading out is refused
-// without opening what it names (errno EXDEV), as is an absolute link, and a name
-// passing more than 40 links (ELOOP). Uses openat2 with RESOLVE_BENEATH where the
-// kernel gives it; where the kernel or a filter refuses it, a walk of one component at
-// a time that reads each link and follows it by the same rules, so a download reads
-// the same on every kernel.
-int download_open_beneath(int dir, const std::string& rest, int flags);
-
-// Which of the two the run uses is found once, by asking openat2 for the user folder
-// itself, and said in one line of the log; the start asks here, after the user folder
-// is made. A test's openat2 answer (door_faults.h) has it found again.
-void download_choose_read_step();

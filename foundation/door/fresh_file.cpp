@@ -60,7 +60,7 @@ int fresh_file_open(const char* name, fresh_file* w, bool any_target)
     w->f = nullptr;
     w->temp_leaf.clear();
     w->hold = -1;
-    if (!data_place_open(name, w->place, false, any_target))
+    if (!data_place_may_write(name) || !data_place_open(name, w->place, false, any_target))
         return 0;
     FILE* file = data_place_temp(w->place, w->temp_leaf);
     // The lock is the open file's: a second descriptor of it keeps it past the seal.
@@ -107,6 +107,20 @@ void fresh_file_drop(fresh_file* w)
         vfs_close(w->f);
     w->f = nullptr;
     drop_sealed(w);
+}
+
+fresh_file fresh_file_hand_over(fresh_file* w)
+{
+    fresh_file handed = *w;
+    w->f = nullptr;
+    w->place.folder = -1;
+    w->hold = -1;
+    return handed;
+}
+
+void fresh_file_let_go(fresh_file* w)
+{
+    let_go(w);
 }
 
 int fresh_file_close(fresh_file* w, bool wrote)

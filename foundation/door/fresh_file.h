@@ -45,6 +45,12 @@ int fresh_file_place(fresh_file* w);
 int fresh_file_place_new(fresh_file* w, const std::string& leaf);
 // The temporary removed, sealed or not, and nothing held.
 void fresh_file_drop(fresh_file* w);
+// The sealed temporary handed over whole, its folder and its lock held by the one it is
+// handed to (a save set, which places it later); w holds nothing after.
+fresh_file fresh_file_hand_over(fresh_file* w);
+// Nothing of w is held any longer (its folder, its lock); the temporary, or what was
+// placed from it, stays where it is.
+void fresh_file_let_go(fresh_file* w);
 // fresh_file_seal, then fresh_file_place.
 int fresh_file_close(fresh_file* w, bool wrote);
 // The steps around writer, which returns 1 when it wrote everything.

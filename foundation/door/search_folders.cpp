@@ -128,6 +128,14 @@ bool search_folder_trusted(int index)
     return index != 0 || !user_data_folder();
 }
 
+size_t data_search_folder_length(const char* path)
+{
+    for (int k = 0; const char* folder = data_search_dir(k); ++k)
+        if (strncmp(path, folder, strlen(folder)) == 0)
+            return strlen(folder);
+    return 0;
+}
+
 bool data_in_user_folder(const char* path)
 {
     return data_user_relative(path) != nullptr;

@@ -22,6 +22,9 @@ void search_folders_free();
 // one. Every other search folder is the program's own, trusted with its links.
 bool search_folder_trusted(int index);
 
+// How many leading characters of path (a plain path) are the text of the search folder
+// it lies in; 0 when it lies in none.
+size_t data_search_folder_length(const char* path);
 // True when path (a plain path) is one in the user folder's text.
 bool data_in_user_folder(const char* path);
 // The rest of path past the user folder's text (its name below the user folder), or

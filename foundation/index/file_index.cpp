@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <strings.h>
 #include <vector>
@@ -157,6 +158,19 @@ int file_index_find(const char* name)
     if (hit == last || file_index_compare_names(hit->relative_name, name) != 0)
         return -1;
     return static_cast<int>(hit - first);
+}
+
+int file_index_first_in(const char* folder)
+{
+    if (!built)
+        return 0;
+    const std::string below = std::string(folder) + "/";
+    file_index_entry* first = all_entries();
+    return int(std::lower_bound(first, first + entries.count, below.c_str(),
+                                [](const file_index_entry& e, const char* key) {
+                                    return file_index_compare_names(e.relative_name, key) < 0;
+                                }) -
+               first);
 }
 
 int file_exists(const char* name)

@@ -16,6 +16,9 @@ int file_index_build(const listing_bounds& bounds, bool sweep);
 // name list; later calls return the same list.
 char** file_index_list();
 int file_index_find(const char* name);
+// The first entry whose name lies below folder (folder + "/" and more), in the index's
+// order; past the end (no entry) when none does.
+int file_index_first_in(const char* folder);
 int file_exists(const char* name);
 const file_index_entry* file_index_get(int i);
 // The entry after i under the same name (the next one file_index_find would have

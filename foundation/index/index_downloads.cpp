@@ -6,20 +6,6 @@
 
 #include <cstring>
 
-namespace {
-
-// How many leading characters of path are the text of the search folder it lies in;
-// 0 when it lies in none.
-size_t search_folder_length(const char* path)
-{
-    for (int k = 0; const char* folder = data_search_dir(k); ++k)
-        if (strncmp(path, folder, strlen(folder)) == 0)
-            return strlen(folder);
-    return 0;
-}
-
-}  // namespace
-
 std::string file_index_download(int i)
 {
     const file_index_entry* e = file_index_get(i);
@@ -38,7 +24,7 @@ size_t file_index_download_length(int i)
     }
     // An archive's entries come in the download its entries are charged to: the track
     // folder it lies in, else the archive.
-    const size_t folder = search_folder_length(path);
+    const size_t folder = data_search_folder_length(path);
     return folder + download_of_entries(path + folder).size();
 }
 
@@ -60,4 +46,18 @@ bool file_index_players_own(int i)
         return false;
     const download_name d = download_of(e->relative_name);
     return d.kind == download_kind::top_folder && download_is_game_folder(std::string(e->relative_name, d.key));
+}
+
+std::vector<int> file_index_archive_track(const std::string& track)
+{
+    std::vector<int> entries;
+    // The track's names stand together in the index's order, from its folder's own.
+    for (int i = file_index_first_in(track.c_str()); const file_index_entry* e = file_index_get(i); ++i) {
+        if (download_of(e->relative_name).track() != track)
+            break;
+        if (e->priority < search_folder_count() || file_index_program_own(i))
+            return {};
+        entries.push_back(i);
+    }
+    return entries;
 }

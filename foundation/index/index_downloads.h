@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The path text of the download (door/download.h) index entry i came in: for a loose
 // file its track folder, its folder at the top of its search folder, or the file itself
@@ -18,3 +19,9 @@ bool file_index_program_own(int i);
 // Whether entry i is a loose file of the player's own in one of the game's folders of
 // the user folder ("series", "setups" and the rest): the player's, not a download's.
 bool file_index_players_own(int i);
+
+// The index entries of track (door/download.h's "tracks/<x>") when a stranger's archive
+// brings it, as the one download that does: neither the program nor the user folder as
+// a folder brings any of it. Empty otherwise. An edit of such a track takes these along
+// into the user folder, since from then on the user folder's folder alone brings it.
+std::vector<int> file_index_archive_track(const std::string& track);

@@ -2,7 +2,7 @@
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/door_faults.h"
-#include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/index/listing_budget.h"
 #include "foundation/index/listing_refusals.h"
 #include "platform/qorl_log.h"

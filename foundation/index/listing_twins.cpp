@@ -7,7 +7,8 @@
 // of the game's own keeps the program's entries and the player's folder of its name
 // (the player's edits, with the pictures it came with beneath them); else a track the
 // user folder holds as a folder keeps that folder, archives in it too; else the first
-// archive that brings it keeps it.
+// archive that brings its heights keeps it, so that a stray entry in an archive named
+// to sort first takes no installed pack's track (and where none does, the first).
 #include "foundation/index/listing_twins.h"
 
 #include "foundation/door/download.h"
@@ -51,12 +52,23 @@ source source_of(const file_index_entry& e, const std::vector<listing_budget>& b
 }
 
 // Who brings a track: the program, the user folder as a folder, and the first of the
-// strangers' archives (the lowest priority number) with the path of that archive.
+// strangers' archives (the lowest priority number) with the path of that archive; the
+// first that brings the track's heights, else the first of all.
 struct bringers {
     bool program = false;
     bool held = false;
     int first_archive = INT_MAX;
     const char* first_path = nullptr;
+    bool first_heights = false;
+    void bring(const file_index_entry& e)
+    {
+        const bool heights = !download_track_of_heights(e.relative_name).empty();
+        if ((heights && !first_heights) || (heights == first_heights && e.priority < first_archive)) {
+            first_archive = e.priority;
+            first_path = e.container_path;
+            first_heights = heights;
+        }
+    }
 };
 
 }  // namespace
@@ -79,10 +91,8 @@ void leave_out_foreign_track_entries(growable_array* entries, const std::vector<
             b.program = true;
         else if (!s.archive)
             b.held = true;
-        else if (e.priority < b.first_archive) {
-            b.first_archive = e.priority;
-            b.first_path = e.container_path;
-        }
+        else
+            b.bring(e);
     }
     struct told_line {
         int count = 0;

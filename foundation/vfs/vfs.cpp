@@ -52,7 +52,7 @@ bool open_plain_write(vfs_file* f, const char* name, const char* mode)
     // nothing is opened and the file stays as it was.
     data_place place;
     std::string temp;
-    if (data_place_open(name, place) && (f->file = data_place_temp(place, temp)) &&
+    if (data_place_may_write(name) && data_place_open(name, place) && (f->file = data_place_temp(place, temp)) &&
         ((mode[0] == '~' && !backup_in_folder(place.folder, place.leaf)) || !data_place_rename(place, temp))) {
         fclose(f->file);
         f->file = nullptr;
@@ -62,26 +62,31 @@ bool open_plain_write(vfs_file* f, const char* name, const char* mode)
     return f->file != nullptr;
 }
 
-// The file, else "<file>.gz": in a search folder (folder >= 0) through the read step,
-// the ".gz" spelling with the same checks; else a path of the program's own. *found
-// says what the name held: only nothing there lets a search go on to another copy.
-bool open_plain_read(vfs_file* f, const std::string& name, const char* mode, int folder, read_found* found)
+// What the read step found, as a reader above the door hears it.
+vfs_found heard(read_found found)
 {
-    *found = read_found::nothing;
+    return found == read_found::file ? vfs_found::opened
+           : found == read_found::nothing ? vfs_found::nothing
+                                          : vfs_found::unreadable;
+}
+
+// The file, else "<file>.gz": in a search folder (folder >= 0) through the read step,
+// the ".gz" spelling with the same checks; else a path of the program's own. Only
+// nothing there lets a search go on to another copy; a ".gz" file whose header is
+// bad stands there all the same, unread.
+vfs_found open_plain_read(vfs_file* f, const std::string& name, const char* mode, int folder)
+{
     if (name.size() + 3 > kVariantPathMax)
-        return false;
+        return vfs_found::nothing;
+    read_found found = read_found::nothing;
     auto open = [&](const std::string& n) {
-        if (folder >= 0)
-            return data_read_open(n, folder, mode, found);
-        FILE* file = data_read_open_own(n.c_str(), mode);
-        *found = file ? read_found::file : read_found::nothing;
-        return file;
+        return folder >= 0 ? data_read_open(n, folder, mode, &found) : data_read_open_own(n.c_str(), mode, &found);
     };
     if ((f->file = open(name)))
-        return true;
-    if (*found != read_found::nothing || !(f->file = open(name + ".gz")))
-        return false;
-    return begin_gzip(f);
+        return vfs_found::opened;
+    if (found != read_found::nothing || !(f->file = open(name + ".gz")))
+        return heard(found);
+    return begin_gzip(f) ? vfs_found::opened : vfs_found::unreadable;
 }
 
 // Every index entry of this name, best first: lower priority number first, and on equal
@@ -105,48 +110,68 @@ std::vector<std::pair<int, bool>> index_candidates(const char* name)
     return found;
 }
 
-bool open_index_entry(vfs_file* f, const file_index_entry* entry, bool packed, read_found* found)
+vfs_found open_index_entry(vfs_file* f, const file_index_entry* entry, bool packed)
 {
     // A loose file (its priority is its search folder's index) goes through the read
     // step as a name looked up there would, and so does an archive in the user folder,
     // as the name it has there.
     const bool loose = entry->priority < search_folder_count();
+    read_found found = read_found::nothing;
     FILE* file = nullptr;
-    *found = read_found::nothing;
-    if (loose) {
-        file = data_read_open(entry->relative_name, entry->priority, "rb", found);
-    } else if (const char* relative = data_user_relative(entry->container_path)) {
-        file = data_read_open(relative, 0, "rb", found);
-    } else {
-        file = data_read_open_own(entry->container_path, "rb");
-        *found = file ? read_found::file : read_found::nothing;
-    }
+    if (loose)
+        file = data_read_open(entry->relative_name, entry->priority, "rb", &found);
+    else if (const char* relative = data_user_relative(entry->container_path))
+        file = data_read_open(relative, 0, "rb", &found);
+    else
+        file = data_read_open_own(entry->container_path, "rb", &found);
     if (!file)
-        return false;
+        return heard(found);
     if (fseek(file, entry->offset, SEEK_SET) != 0) {
         fclose(file);
-        *found = read_found::unreadable;
-        return false;
+        return vfs_found::unreadable;
     }
     f->file = file;
     f->base_offset = static_cast<uint32_t>(entry->offset);
     f->size_limit = static_cast<uint32_t>(entry->size);
-    return !packed || begin_gzip(f);
+    return !packed || begin_gzip(f) ? vfs_found::opened : vfs_found::unreadable;
 }
 
 // The index fallback. A loose file removed since the index was built no longer hides
 // the entries behind it; one that stands there but is not read hides them still.
-bool open_from_index(vfs_file* f, const char* name)
+vfs_found open_from_index(vfs_file* f, const char* name)
 {
     for (const auto& [index, packed] : index_candidates(name)) {
-        read_found found;
-        if (open_index_entry(f, file_index_get(index), packed, &found))
-            return true;
-        vfs_reset(f);
-        if (found != read_found::nothing)
-            return false;
+        const vfs_found found = open_index_entry(f, file_index_get(index), packed);
+        if (found != vfs_found::opened)
+            vfs_reset(f);
+        if (found != vfs_found::nothing)
+            return found;
     }
-    return false;
+    return vfs_found::nothing;
+}
+
+// A read by name: a plain path of the program's own (or one the player named) stands
+// as it is; a data name (with "@" or without), or a path in the user folder read as
+// the name it spells there, only leads down from the search folders, each through the
+// read step, then the index. Its callers tell where a refused name came from.
+vfs_found read_into(vfs_file* f, const char* name, const char* mode)
+{
+    const char* in_user = name[0] == '/' ? data_user_relative(name) : nullptr;
+    if (name[0] == '/' && !in_user)
+        return open_plain_read(f, name, mode, -1);
+    std::string relative;
+    if (in_user ? data_name_check(in_user, &relative) : data_name_relative(name, &relative))
+        return vfs_found::unreadable;
+    for (int i = 0; data_search_dir(i); ++i) {
+        // What stands at the name and is not read is what the name holds: no other
+        // copy is read in its place. A path in the user folder has no other copy.
+        const vfs_found found = open_plain_read(f, relative, mode, i);
+        if (found != vfs_found::opened)
+            vfs_reset(f);
+        if (found != vfs_found::nothing || in_user)
+            return found;
+    }
+    return open_from_index(f, relative.c_str());
 }
 
 }  // namespace
@@ -157,6 +182,20 @@ vfs_file* vfs_open(const char* name, const char* mode)
     if (!f)
         return nullptr;
     if (!vfs_open_into(f, name, mode)) {
+        mem_free(f);
+        return nullptr;
+    }
+    return f;
+}
+
+vfs_file* vfs_open_read(const char* name, vfs_found* found, const char* mode)
+{
+    *found = vfs_found::unreadable;
+    auto* f = static_cast<vfs_file*>(mem_alloc(sizeof(vfs_file)));
+    if (!f)
+        return nullptr;
+    vfs_reset(f);
+    if ((*found = read_into(f, name, mode)) != vfs_found::opened) {
         mem_free(f);
         return nullptr;
     }
@@ -188,62 +227,35 @@ int vfs_open_into(vfs_file* f, const char* name, const char* mode)
     vfs_reset(f);
     if (is_write_mode(mode))
         return open_plain_write(f, name, mode) ? 1 : 0;
-    read_found found;
-    if (name[0] == '/' && !data_in_user_folder(name))
-        return open_plain_read(f, name, mode, -1, &found) ? 1 : 0;
-
-    // A data name (with "@" or without) only leads down from the search folders; its
-    // callers tell where a refused name came from. A path in the user folder is read
-    // as the name it spells there.
-    std::string relative;
-    if (name[0] == '/') {
-        if (data_name_check(data_user_relative(name), &relative))
-            return 0;
-        const bool ok = open_plain_read(f, relative, mode, 0, &found);
-        if (!ok)
-            vfs_reset(f);
-        return ok ? 1 : 0;
-    }
-    if (data_name_relative(name, &relative))
-        return 0;
-    for (int i = 0; data_search_dir(i); ++i) {
-        if (open_plain_read(f, relative, mode, i, &found))
-            return 1;
-        vfs_reset(f);
-        // What stands at the name and is not read is what the name holds: no other
-        // copy is read in its place.
-        if (found != read_found::nothing)
-            return 0;
-    }
-    return open_from_index(f, relative.c_str()) ? 1 : 0;
+    return read_into(f, name, mode) == vfs_found::opened ? 1 : 0;
 }
 
 int vfs_open_entry_into(vfs_file* f, int i)
 {
     vfs_reset(f);
     const file_index_entry* entry = file_index_get(i);
-    read_found found;
-    if (entry && open_index_entry(f, entry, false, &found))
+    if (entry && open_index_entry(f, entry, false) == vfs_found::opened)
         return 1;
     vfs_reset(f);
     return 0;
 }
 
-int vfs_open_own(vfs_file** out, const char* name)
+vfs_found vfs_open_own(vfs_file** out, const char* name)
 {
     *out = nullptr;
     std::string relative;
     if (!user_data_folder() || data_name_relative(name, &relative))
-        return 0;
+        return vfs_found::nothing;
     read_found found;
     FILE* file = data_read_open(relative, 0, "rb", &found);
     if (file && !(*out = vfs_adopt(file)))
         fclose(file);
     if (*out)
-        return 1;
+        return vfs_found::opened;
     // A link the step does not follow is for a write to replace; anything else that
     // stands there, or a look that failed, is the player's to mend.
-    return found == read_found::nothing || found == read_found::link_out ? 0 : -1;
+    return found == read_found::nothing || found == read_found::link_out ? vfs_found::nothing
+                                                                          : vfs_found::unreadable;
 }
 
 int vfs_replace(const char* source, const char* target)

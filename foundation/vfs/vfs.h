@@ -10,6 +10,15 @@
 #include "foundation/handle/vfs_file.h"
 
 vfs_file* vfs_open(const char* name, const char* mode);
+
+// The three answers a read by name hears, at every floor. Only nothing lets a reader
+// go on as if the file were not there (take its defaults, read an older file in its
+// place); what stands at the name and is not read (a look that failed, a link leading
+// out, a folder, a pipe, a ".gz" file whose header is bad; the door's line says why)
+// is what the name holds: the reader loads nothing from it, and no writer replaces it.
+enum class vfs_found { opened, nothing, unreadable };
+// vfs_open for reading, with its answer in *found (the handle when opened, else null).
+vfs_file* vfs_open_read(const char* name, vfs_found* found, const char* mode = "rb");
 // Resolves name and mode to an opened container and fills f's fields; 0 when nothing
 // opens.
 int vfs_open_into(vfs_file* f, const char* name, const char* mode);
@@ -20,11 +29,11 @@ int vfs_open_entry_into(vfs_file* f, int i);
 // vfs_open of folder + "/" + name: a data-path folder ("@tracks/hill") gives a data
 // path, a plain folder a plain path.
 vfs_file* vfs_open_in_folder(const char* folder, const char* name, const char* mode);
-// The user folder's own copy of a data name, through the door's read step: 1 with
-// *out open; 0 when nothing is there, or a link the step does not follow (a write
-// replaces it); -1 when anything else stands there (a folder, a pipe) or the look
-// failed (the read step's line says why), which the caller keeps as it is.
-int vfs_open_own(vfs_file** out, const char* name);
+// The user folder's own copy of a data name, through the door's read step: opened with
+// *out open; nothing when nothing is there, or a link the step does not follow (a write
+// replaces it); unreadable when anything else stands there (a folder, a pipe) or the
+// look failed (the read step's line says why), which the caller keeps as it is.
+vfs_found vfs_open_own(vfs_file** out, const char* name);
 // source's file replaces target's, both data names written as the door writes; 0
 // when either is refused or source is missing.
 int vfs_replace(const char* source, const char* target);

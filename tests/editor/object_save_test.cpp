@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -172,6 +173,48 @@ TEST(ObjectSave, ASaveWritesBackWhatTheLoadLeftOutOrNamesTheFileItKept)
                             (status != "Saved!" && now == c.given[k]),
                         what + names[k] + " is named in the status when, and only when, it was kept");
             }
+        }
+        return p.text;
+    });
+}
+
+// A packed statues file is as long as it inflates to. One at its bound is read whole
+// and saved with every statue; one past it, whether read whole or cut by the bound
+// (in white space, its last statue past the cut), is kept as it was by a save, never
+// written back without the statues past the cut, and the status names it.
+TEST(ObjectSave, APackedStatuesFileCutByItsBoundIsKeptAsItWasByASave)
+{
+    bvtest::in_fresh_process([] {
+        bvtest::Problems p;
+        bvtest::TempDir root;
+        const std::string folder = root / "user/Brovanta/tracks/flat";
+        flat_track f(root.path(), "", true);
+        const std::string first = "[1.000000 0.000000 5.000000] 0.000000 null null null\n";
+        const std::string last = "[2.000000 0.000000 5.000000] 0.000000 null null null\n";
+        // At the bound; one byte past it, read whole; cut in the white space before the
+        // last statue, which lies wholly past the bound.
+        for (const size_t size : {size_t(kStatuesFileMax), size_t(kStatuesFileMax) + 1,
+                                  size_t(kStatuesFileMax) + 2 * last.size()}) {
+            const bool fits = size == kStatuesFileMax;
+            std::string text = first;
+            text.resize(size - last.size(), ' ');
+            text += last;
+            const std::string packed = bvtest::gzip_bytes(text);
+            text.clear();
+            std::remove((folder + "/statues").c_str());
+            bvtest::write_file(folder + "/statues.gz", packed);
+            statues_reset();
+            billboards_reset();
+            f.load_objects();
+            track_terrain.change_flags = 7;
+            editor_save();
+            const std::string what = std::to_string(size) + " bytes: ";
+            p.same(edtest::status(),
+                   fits ? "Saved!" : "Saved, but statues kept as they were: what the load left out is over 4 MiB",
+                   what + "the status");
+            p.same(bvtest::file_exists(folder + "/statues") ? bvtest::read_file(folder + "/statues") : "(none)",
+                   fits ? first + last : "(none)", what + "the statues saved");
+            p.check(bvtest::read_file(folder + "/statues.gz") == packed, what + "the packed file");
         }
         return p.text;
     });

@@ -322,4 +322,38 @@ TEST(TrackLoad, ASecondResetOnTheSameTrackReadsNoTrackFileUnlessTold)
     });
 }
 
+// A server names its track exactly: a name that differs from a listed track only by
+// letter case loads no track, while a stored name so spelt finds the listed one.
+TEST(TrackLoad, AServersTrackNameFindsNoTrackOfAnotherLetterCase)
+{
+    bvtest::in_fresh_process([] {
+        Problems p;
+        bvtest::TempDir root;
+        racetest::start(root);
+        copy_flat(root, "tracks/again");
+        track_entry listed[] = {{const_cast<char*>("tracks/again"), const_cast<char*>("Again")}};
+        track_list = listed;
+        track_count = 1;
+        race.network_lineup[0] = 1;
+        race.network_lineup[1] = 5;
+        race.network_lineup[160] = 5000;
+        race.own_lineup_value = 0;
+        race_hooks.network_track = [] { return "tracks/AGAIN"; };
+        race_hooks.network_rider = [](int32_t) {
+            static const rider_request rider = {"kx125", "12", nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+            return &rider;
+        };
+        reset_race(race.network_lineup, 0, 0, 0, 1, 0);
+        p.same(track_folder ? track_folder : "(none)", "(none)", "the server's track by another letter case");
+        p.same(track_load_failure(), "Can't load track 'tracks/AGAIN'", "the failure kept for the title view");
+        race_hooks.network_rider = [](int32_t) -> const rider_request* { return nullptr; };
+        race_requested_folder = "tracks/AGAIN";
+        reset_race(nullptr, 0, 0, 0, 1, 0);
+        p.same(track_folder ? track_folder : "(none)", "tracks/again", "a stored name by another letter case");
+        track_list = nullptr;
+        track_count = 0;
+        return p.text;
+    });
+}
+
 }  // namespace

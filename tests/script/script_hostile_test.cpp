@@ -219,10 +219,11 @@ TEST(ScriptHostile, FileNamesOutsideTheGameDataAreRefused)
         bvtest::TempDir root;
         scripttest::start(root);
         // A case twin of the track's folder is another download, however the index matches
-        // names: its script reads no file of the track spelt so.
+        // names: its script reads no file of the track spelt so. ("Tracks" itself is
+        // "tracks" to every reader: "@Tracks/paths/x.png" is the track's own file.)
         const char* const refused[] = {"/dev/zero", "/etc/passwd", "@../x.png", "@tracks/paths/../flat/x.png",
                                        "@tracks/flat/x.png", "@config", "relative.png", "@a\\\\b.png",
-                                       "@tracks/Paths/x.png", "@Tracks/paths/x.png"};
+                                       "@tracks/Paths/x.png"};
         std::string script = "var r = [];";
         for (const char* name : refused) {
             const std::string n = std::string("'") + name + "'";
@@ -232,7 +233,8 @@ TEST(ScriptHostile, FileNamesOutsideTheGameDataAreRefused)
         // "//" is one "/", as everywhere a name is read.
         script += "var ok = [bv.add_billboard(0, 0, 0, 1, 1, '#ff0000#@tracks/paths/x.png') >= 0,"
                   " bv.read_texture('!@tracks/paths/x.png') >= 0, bv.add_statue(0, 0, 0, 0, '@startgate.jm', '', '') >= 0,"
-                  " bv.add_statue(0, 0, 0, 0, '@tracks//paths/x.png', '', '') >= 0];";
+                  " bv.add_statue(0, 0, 0, 0, '@tracks//paths/x.png', '', '') >= 0,"
+                  " bv.add_statue(0, 0, 0, 0, '@Tracks/paths/x.png', '', '') >= 0];";
         scripttest::write_track(root, "paths", script);
         ConsoleCapture lines;
         scripttest::race_on("paths");
@@ -240,7 +242,7 @@ TEST(ScriptHostile, FileNamesOutsideTheGameDataAreRefused)
         for (size_t i = 0; i < std::size(refused); ++i)
             expected += std::string(i ? "," : "") + "\"0,-1,-1,-1\"";
         p.same(scripttest::js("r"), expected + "]", "refusals");
-        p.same(scripttest::js("ok"), "[true,true,true,true]", "accepted names");
+        p.same(scripttest::js("ok"), "[true,true,true,true,true]", "accepted names");
         p.check(scripttest::count_of(lines.text(), "is not a game data path") == 8, "lines: " + lines.text());
         p.check(lines.text().find("javascript error: '/dev/zero' is not a game data path\n") != std::string::npos,
                 "the line's form");

@@ -21,6 +21,7 @@
 #include <map>
 
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace trackfiles;
 
@@ -305,6 +306,158 @@ TEST(TerrainFiles, ALoadReadsTheShadowsOnce)
     });
     EXPECT_TRUE(huge.finished);
     EXPECT_EQ(huge.result, 5) << "refused unread, of tilemap, texturelist, tileinfo, terrain.png and terrain.hf";
+}
+
+namespace {
+
+// Zeros in a run of this length are deflated once and their bytes repeated: a few
+// hundred megabytes of picture cost the test only their inflating.
+constexpr size_t kZeroRun = 4000000;
+
+// A gzip member written piece by piece. Each run of zeros is a stream of its own that
+// refers to nothing before it, so the stream before it is flushed whole first.
+class PackedFile {
+public:
+    PackedFile() { deflateInit2(&z_, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY); }
+    ~PackedFile() { deflateEnd(&z_); }
+    void add(const std::string& bytes)
+    {
+        deflate_more(&z_, bytes, Z_NO_FLUSH, out_);
+        crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+        size_ += bytes.size();
+    }
+    void add_zero_run()
+    {
+        static const std::string run = [] {
+            z_stream z{};
+            deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE);
+            std::string out;
+            deflate_more(&z, std::string(kZeroRun, '\0'), Z_FULL_FLUSH, out);
+            deflateEnd(&z);
+            return out;
+        }();
+        static const uLong run_crc = crc32(0, reinterpret_cast<const Bytef*>(std::string(kZeroRun, '\0').data()), kZeroRun);
+        deflate_more(&z_, "", Z_FULL_FLUSH, out_);
+        out_ += run;
+        crc_ = crc32_combine(crc_, run_crc, kZeroRun);
+        size_ += kZeroRun;
+    }
+    std::string finish()
+    {
+        deflate_more(&z_, "", Z_FINISH, out_);
+        std::string member("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+        member += out_;
+        for (const uint32_t v : {uint32_t(crc_), uint32_t(size_)})
+            for (int k = 0; k < 4; ++k)
+                member += char(v >> (8 * k));
+        return member;
+    }
+    size_t size() const { return size_; }
+
+private:
+    static void deflate_more(z_stream* z, const std::string& bytes, int flush, std::string& out)
+    {
+        z->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        z->avail_in = uInt(bytes.size());
+        char buffer[1 << 16];
+        for (;;) {
+            z->next_out = reinterpret_cast<Bytef*>(buffer);
+            z->avail_out = sizeof buffer;
+            const int result = deflate(z, flush);
+            out.append(buffer, sizeof buffer - z->avail_out);
+            if (z->avail_in == 0 && z->avail_out != 0 && (flush != Z_FINISH || result == Z_STREAM_END))
+                return;
+        }
+    }
+    z_stream z_{};
+    std::string out_;
+    uLong crc_ = crc32(0, nullptr, 0);
+    size_t size_ = 0;
+};
+
+std::string be32(uint32_t v)
+{
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+std::string png_chunk(const char* type, const std::string& data)
+{
+    const std::string body = type + data;
+    return be32(uint32_t(data.size())) + body +
+           be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// A 1 x 1 16-bit grey PNG of sample v, inflating to exactly size bytes: private
+// ancillary chunks of zeros, which a reader passes over, fill it out before its image.
+std::string packed_png(uint16_t v, size_t size)
+{
+    std::string ihdr = be32(1) + be32(1);
+    ihdr += std::string("\x10\0\0\0\0", 5);   // depth 16, grey, no interlace
+    const unsigned char row[3] = {0, uint8_t(v >> 8), uint8_t(v)};
+    std::string idat(64, '\0');
+    uLongf idat_length = idat.size();
+    compress(reinterpret_cast<Bytef*>(idat.data()), &idat_length, row, sizeof row);
+    idat.resize(idat_length);
+    const std::string head = std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr);
+    const std::string tail = png_chunk("IDAT", idat) + png_chunk("IEND", "");
+    size_t padding = size - head.size() - tail.size();
+    const std::string zero_type = "zzZz";
+    std::string run_body = zero_type + std::string(kZeroRun, '\0');
+    const std::string run_crc = be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(run_body.data()), uInt(run_body.size()))));
+    PackedFile packed;
+    packed.add(head);
+    while (padding > 0) {
+        if (padding >= 2 * (kZeroRun + 12)) {
+            packed.add(be32(uint32_t(kZeroRun)) + zero_type);
+            packed.add_zero_run();
+            packed.add(run_crc);
+            padding -= kZeroRun + 12;
+        } else {
+            // The last one or two chunks, each under the run, deflated as they come.
+            const size_t data = padding > kZeroRun + 12 ? padding / 2 - 12 : padding - 12;
+            packed.add(png_chunk("zzZz", std::string(data, '\0')));
+            padding -= data + 12;
+        }
+    }
+    packed.add(tail);
+    EXPECT_EQ(packed.size(), size);
+    return packed.finish();
+}
+
+}  // namespace
+
+// A packed terrain.png is as long as it inflates to: at the picture's bound its heights
+// load; one byte past it, read whole, or cut by the bound in the middle of a chunk, a
+// load of the terrain refuses the track in one line, rather than loading it flat.
+TEST(TerrainFiles, APackedPictureInflatingPastItsBoundRefusesTheTerrain)
+{
+    const std::string folder = "tracks/packedpng";
+    remove_folder(folder);
+    put(folder + "/terrain.hf", "3 1.0 0.0 10.0\n");
+    put(folder + "/tilemap", std::string(64, '\0'));
+    put(folder + "/texturelist", "1 5 15 @" + folder + "/tile.png\n");
+    const std::vector<uint8_t> tile(16 * 16 * 4, 128);
+    ASSERT_EQ(png_write_rgba(path(folder + "/tile.png").c_str(), tile.data(), 16, 16), 1);
+    const size_t bound = kGray16PictureMax;
+    for (const size_t size : {bound, bound + 1, bound + 2 * kZeroRun}) {
+        put(folder + "/terrain.png.gz", packed_png(65535, size));
+        const bvtest::ChildCost load = bvtest::run_measured([&] {
+            glrec::install();
+            auto t = std::make_unique<terrain_state>();
+            ConsoleCapture console;
+            const int loaded = terrain_load(t.get(), folder.c_str());
+            const std::string line = ": " + folder + "/terrain.png refused: longer than " + std::to_string(bound) + " bytes\n";
+            const bool told = console.text().find(line) != std::string::npos;
+            if (size == bound)
+                return loaded && t->heights[0] == 10.0f && !told ? 1 : 2;
+            return loaded ? (t->heights[0] == 0.0f ? 3 : 4) : told ? 1 : 5;
+        }, 60);
+        const std::string name = "terrain.png.gz of " + std::to_string(size) + " bytes";
+        std::fprintf(stderr, "%s\n", bvtest::describe(name, load).c_str());
+        EXPECT_TRUE(load.finished) << name;
+        EXPECT_EQ(load.result, 1) << name << ": 2, the picture at the bound not loaded; past it, 3 loaded flat, 4 loaded, 5 refused without its line";
+    }
+    remove_folder(folder);
 }
 
 TEST(TerrainFiles, DecalLinesWithTheirMapsUntilTheFirstBadLine)

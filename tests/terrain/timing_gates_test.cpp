@@ -1,6 +1,7 @@
 // The timing-gates file: a full file read and written back, the start-gate statues,
 // the clamps of the lap lists, each way a file fails, a start gate of 160 and more
 // slots, and the long-file marker.
+#include "support/archive_bytes.h"
 #include "support/console_capture.h"
 #include "track_files.h"
 #include "track_object_stubs.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -220,6 +222,35 @@ TEST_F(TimingGates, TheTrackFileIsWrittenIntoTheTrackFolder)
     EXPECT_EQ(write_timing_gates(), 0);
     EXPECT_NE(log_since(start).find("Can't open 'timing_gates'"), std::string::npos);
     track_folder = saved;
+}
+
+// A packed file's length is known only once it is read: one whose lap lists end past
+// the bound (white space between their entries) is refused whole when the reading
+// passes it, in one line, with no laps and no line tables, not kept with its lists cut
+// short; one ending at the bound is read whole.
+TEST_F(TimingGates, APackedFileWhoseListsEndPastTheBoundIsRefusedWhole)
+{
+    const std::string head = std::string(kFourGates) + "firstlap: 0 1 2 3\nnormallap: 1 2 3";
+    const std::string tail = " 0 1\n";
+    const std::string path = trackfiles::root() + "/timing_gates";
+    const size_t bound = kTimingGatesFileMax;
+    for (const size_t size : {bound, bound + 1, bound + tail.size()}) {
+        std::string text = head;
+        text.resize(size - tail.size(), ' ');
+        text += tail;
+        std::remove(path.c_str());
+        bvtest::write_file(path + ".gz", bvtest::gzip_bytes(text));
+        tables_made = 0;
+        ConsoleCapture console;
+        timing_gates_read(path.c_str());
+        const bool fits = size == bound;
+        EXPECT_EQ(timing_gates.checkpoint_count, fits ? 4 : 0) << size;
+        EXPECT_EQ(timing_gates.normallap_length, fits ? 5 : 0) << size;
+        EXPECT_EQ(timing_gates.segment_count, fits ? 9 : 0) << size;
+        EXPECT_EQ(tables_made, fits ? 1 : 0) << size;
+        EXPECT_EQ(console.text(), fits ? "" : "Timing gates: " + path + " refused: longer than 4194304 bytes\n") << size;
+    }
+    std::remove((path + ".gz").c_str());
 }
 
 }  // namespace

@@ -42,17 +42,25 @@ TEST(TrackList, ComesFromTheIndexSortedByTitle)
         put("tracks/aa/desc", " beta\n");
         put("tracks/Mid/terrain.hf", "x");       // no desc: its folder names it
         put("tracks/notrack/terrain.hf.bak", "x");
+        // A track lies directly in "tracks": heights deeper, or outside it, are no track.
         put("tracks/deep/er/terrain.hf", "x");
         put("tracks/deep/er/desc", "Deep");
+        put("models/terrain.hf", "x");
         bvtest::use_folders(root / "user", root / "game");
         const int spins = loading_spinner_calls();
+        ConsoleCapture lines;
         p.check(scan_tracks() == 1, "tracks found");
         std::string listed;
         for (int i = 0; i < track_count; ++i)
             listed += std::string(track_list[i].folder) + "=" + track_list[i].title + ";";
-        p.same(listed, "tracks/aa= beta;tracks/b1=Alpha;tracks/b2=ALPHA;tracks/zz=alpha;tracks/deep/er=Deep;"
-                       "tracks/Mid=tracks/Mid;",
-               "list");
+        p.same(listed, "tracks/aa= beta;tracks/b1=Alpha;tracks/b2=ALPHA;tracks/zz=alpha;tracks/Mid=tracks/Mid;", "list");
+        std::string said;
+        for (size_t at = lines.text().find("Track list:"); at != std::string::npos; at = lines.text().find("Track list:", at + 1))
+            said += lines.text().substr(at, lines.text().find('\n', at) + 1 - at);
+        p.same(said,
+               "Track list: models is no track: a track is a folder directly in \"tracks\"\n"
+               "Track list: tracks/deep/er is no track: a track is a folder directly in \"tracks\"\n",
+               "the folders of heights that are no track");
         p.check(int64_t(loading_spinner_calls() - spins) >= track_count, "the spinner turns per folder");
         p.same(track_list_title("tracks/b2") ? track_list_title("tracks/b2") : "", "ALPHA", "title by folder");
         p.check(track_list_title("tracks/B2") == nullptr, "folders compare exactly");
@@ -101,9 +109,9 @@ TEST(TrackList, TitleIsOneBoundedLine)
     });
 }
 
-// A downloaded folder with too many names, or nested too deep, is left out on its own
-// with one line naming it: the tracks listed after it stay. At each bound the folder
-// is listed whole, the track inside it too.
+// A downloaded track folder with too many names is left out on its own with one line
+// naming it, and a folder nested too deep in another skipped so: the tracks listed after
+// them stay. At each bound the folder is listed whole.
 TEST(TrackList, AFolderPastAListingBoundHidesNoOtherTrack)
 {
     for (int past : {0, 1})
@@ -114,15 +122,16 @@ TEST(TrackList, AFolderPastAListingBoundHidesNoOtherTrack)
             // The real names bound takes 100,000 files to reach: a lower one stands in.
             listing_bounds bounds = kListingBounds;
             bounds.folder_names = 40;
-            const std::string junk = tracks + "/aaa_download/junk";
+            const std::string junk = tracks + "/aaa_download";
             bvtest::write_file(junk + "/terrain.hf", "x");
             for (int i = 1; i < 40 + past; ++i)
                 bvtest::write_file(junk + "/" + std::to_string(i), "");
             // The user folder lies at depth 0, "tracks" at 1 and "aaa_deep" at 2.
             std::string deep = tracks + "/aaa_deep";
+            bvtest::write_file(deep + "/terrain.hf", "x");
             for (int depth = 2; depth < kListingBounds.depth + past; ++depth)
                 deep += "/n";
-            bvtest::write_file(deep + "/terrain.hf", "x");
+            bvtest::write_file(deep + "/leaf", "x");
             bvtest::write_file(tracks + "/zz/terrain.hf", "x");
             bvtest::use_folders(root / "user", root / "game");
             ConsoleCapture lines;
@@ -131,8 +140,10 @@ TEST(TrackList, AFolderPastAListingBoundHidesNoOtherTrack)
             std::string listed;
             for (int i = 0; i < track_count; ++i)
                 listed += std::string(track_list[i].folder) + ";";
-            const std::string deep_track = deep.substr(deep.find("tracks/aaa_deep")) + ";";
-            p.same(listed, past ? "tracks/zz;" : deep_track + "tracks/aaa_download/junk;tracks/zz;", "tracks");
+            p.same(listed, past ? "tracks/aaa_deep;tracks/zz;" : "tracks/aaa_deep;tracks/aaa_download;tracks/zz;",
+                   "tracks");
+            p.check((file_index_find((deep.substr(deep.find("tracks/aaa_deep")) + "/leaf").c_str()) >= 0) == !past,
+                    "the leaf at the depth bound");
             p.same(bvtest::listing_lines(lines.text()),
                    past ? "Listing skipped " + deep + ": folders nested too deep\nListing skipped " + junk +
                               ": too many entries\n"
@@ -142,7 +153,6 @@ TEST(TrackList, AFolderPastAListingBoundHidesNoOtherTrack)
             return p.text;
         });
 }
-
 
 namespace {
 
@@ -437,7 +447,7 @@ void one_track(const std::string& tracks, const std::string& name)
 }  // namespace
 
 // The list full (its bound lowered to 6): of the player's downloads the one naming the
-// most tracks goes first (a loose pack of three track folders is one download), then
+// most tracks goes first (an archive of three tracks is one download), then
 // the newest of equal ones, one at a time until the list holds its bound exactly; the
 // two bundled tracks never go, and neither does the player's track made before the
 // flood. "tracks" holding more downloads than its bound (lowered to 8) leaves out the
@@ -450,12 +460,12 @@ TEST(TrackList, PastItsBoundTheNewestDownloadsGoFirstAndNeverTheGamesOwn)
         int flood;
         const char* listed;   // besides the bundled tracks and tracks/mytrack
         const char* lines;    // "%s" is tracks
-        bool game_pack = false;   // a loose pack of two tracks in the program's folder
+        bool game_pack = false;   // two more loose tracks in the program's folder
     } cases[] = {
         {"the pack leaves exactly the bound", true, 3, "f0;f1;f2;",
-         "Track list full at 6 tracks: %s/pack left out, 3 tracks\n"},
+         "Track list full at 6 tracks: %s/pack.saf left out, 3 tracks\n"},
         {"then the newest one-track folder", true, 4, "f0;f1;f2;",
-         "Track list full at 6 tracks: %s/pack left out, 3 tracks\n"
+         "Track list full at 6 tracks: %s/pack.saf left out, 3 tracks\n"
          "Track list full at 6 tracks: %s/f3 left out, 1 tracks\n"},
         {"a one-track flood", false, 5, "f0;f1;f2;",
          "Track list full at 6 tracks: %s/f4 left out, 1 tracks\n"
@@ -479,11 +489,12 @@ TEST(TrackList, PastItsBoundTheNewestDownloadsGoFirstAndNeverTheGamesOwn)
             const std::string tracks = root / "user/Brovanta/tracks";
             one_track(tracks, "mytrack");
             if (c.game_pack)
-                for (const char* t : {"a", "b"})
-                    one_track(root / "game/tracks", std::string("pack/") + t);
+                for (const char* t : {"ga", "gb"})
+                    one_track(root / "game/tracks", t);
             if (c.pack)
-                for (const char* t : {"a", "b", "c"})
-                    one_track(tracks, std::string("pack/") + t);
+                bvtest::write_file(tracks + "/pack.saf", bvtest::saf_bytes({{"tracks/pa/terrain.hf", "x"},
+                                                                            {"tracks/pb/terrain.hf", "x"},
+                                                                            {"tracks/pc/terrain.hf", "x"}}));
             for (int i = 0; i < c.flood; ++i)
                 one_track(tracks, "f" + std::to_string(i));
             listing_bounds bounds = kListingBounds;
@@ -498,8 +509,8 @@ TEST(TrackList, PastItsBoundTheNewestDownloadsGoFirstAndNeverTheGamesOwn)
             p.same(listed, c.listed, std::string(c.name) + ": the flood listed");
             p.check(track_list_title("tracks/sample") && track_list_title("tracks/mytrack") && track_count == 6,
                     std::string(c.name) + ": the bundled tracks and the player's, " + std::to_string(track_count));
-            p.check(!c.game_pack || (track_list_title("tracks/pack/a") && track_list_title("tracks/pack/b")),
-                    std::string(c.name) + ": the program's pack left out");
+            p.check(!c.game_pack || (track_list_title("tracks/ga") && track_list_title("tracks/gb")),
+                    std::string(c.name) + ": the program's tracks left out");
             std::string lines = c.lines;
             for (size_t at; (at = lines.find("%s")) != std::string::npos;)
                 lines.replace(at, 2, tracks);
@@ -531,8 +542,13 @@ TEST(TrackList, TrackFoldersDifferingOnlyByCaseAreTwoTracks)
         bvtest::write_file(tracks + "/mytrack/desc", "Mine");
         bvtest::write_file(tracks + "/SAMPLE/terrain.hf", "theirs");
         bvtest::write_file(tracks + "/SAMPLE/decals", "theirs");
-        bvtest::write_file(tracks + "/pack/Inner/terrain.hf", "x");
-        bvtest::write_file(tracks + "/pack/inner/desc", "Inner");
+        // Names spelt where names ignore case: the heights in capitals, the player's
+        // copy of the bundled sample among them, and a pack's "Tracks".
+        bvtest::write_file(tracks + "/caps/TERRAIN.HF", "x");
+        bvtest::write_file(tracks + "/caps/DESC", "Caps");
+        bvtest::write_file(tracks + "/sample/TERRAIN.HF", "mine");
+        bvtest::write_file(tracks + "/packed.saf", bvtest::saf_bytes({{"Tracks/packed/terrain.hf", "x"},
+                                                                      {"Tracks/packed/desc", "Packed"}}));
         // Twins whose grounds stand next to each other in the index: the player's
         // "other" holds its ground alone, the download "otheR" a title beside it.
         bvtest::write_file(tracks + "/other/terrain.hf", "mine");
@@ -557,11 +573,14 @@ TEST(TrackList, TrackFoldersDifferingOnlyByCaseAreTwoTracks)
             p.same(ground.data ? std::string(ground.data) : "", want, name);
             mem_free(ground.data);
         }
-        const file_index_entry* sample = file_index_get(file_index_find("tracks/sample/terrain.hf"));
-        p.check(sample && std::string(sample->container_path).ends_with("/game/tracks.saf"), "the bundled ground");
+        bool bundled = false;
+        for (int i = file_index_find("tracks/sample/terrain.hf"); i >= 0; i = file_index_next_of_name(i))
+            bundled = bundled || std::string(file_index_get(i)->container_path).ends_with("/game/tracks.saf");
+        p.check(bundled, "the bundled ground");
         const int decals = file_index_find("tracks/sample/decals");
         p.check(decals == -1 || file_index_get(decals)->priority > 1, "the download's decals on the bundled track");
-        p.same(title("tracks/pack/Inner"), "Inner", "a pack's folder spelt two ways");
+        p.same(title("tracks/caps") + ";" + title("tracks/packed"), "Caps;Packed", "names spelt in capitals");
+        p.check(title("tracks/sample") != "(none)", "the bundled sample beneath the player's TERRAIN.HF");
         p.same(title("tracks/other") + ";" + title("tracks/otheR"), "tracks/other;Theirs too", "twins side by side");
         p.same(title("tracks/x.tmp-0123456789ab"), "(none)", "a temporary's folder in an archive");
         p.same(bvtest::listing_lines(console.text()), "", "lines");

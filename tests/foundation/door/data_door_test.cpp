@@ -17,6 +17,7 @@
 #include "foundation/index/file_index.h"
 #include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
+#include "foundation/door/open_beneath.h"
 #include "foundation/start/startup_check.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/index/leftover_sweep.h"
@@ -483,12 +484,12 @@ TEST(DataDoor, TheLogConfigAndBaseArchiveGoThroughTheDoor)
                 "the log is not a new file in the user folder");
 
         vfs_file* f = nullptr;
-        p.check(vfs_open_own(&f, "@config") == 0 && !f, "the config read through a link leading outside");
+        p.check(vfs_open_own(&f, "@config") == vfs_found::nothing && !f, "the config read through a link leading outside");
         p.check(write_whole("@config") == 1, "the config not written in the link's place");
         p.same(read_file(user / "outside/config"), "OUTSIDE CONFIG", "the outside file");
-        p.check(vfs_open_own(&f, "@config") == 1 && read_all(f) == "new", "the config written is not the one read");
+        p.check(vfs_open_own(&f, "@config") == vfs_found::opened && read_all(f) == "new", "the config written is not the one read");
         bvtest::make_dirs(own + "setups/config");
-        p.check(vfs_open_own(&f, "@setups/config") == -1, "a folder at a player's file taken as missing");
+        p.check(vfs_open_own(&f, "@setups/config") == vfs_found::unreadable, "a folder at a player's file taken as missing");
     });
 }
 
@@ -547,12 +548,19 @@ TEST(DataDoor, NamesAreLookedUpAmongTheDataFoldersOnly)
 // kernel leaves (openat2, or the walk where it is refused), the answers are the same.
 TEST(DataDoor, AUserFolderLinkIsReadOnlyWithinItsDownload)
 {
-    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
         const std::string own = user / "Brovanta/";
         write_file(own + "screenshot001.png", "PLAYER'S PICTURE");
         write_file(own + "screenshot002.png.gz", gzip_bytes("PLAYER'S PACKED PICTURE"));
         write_file(own + "tracks/dl/real.png", "TRACK PICTURE");
         write_file(own + "tracks/dl/sub/deep.png", "DEEP");
+        // Links that stand at their names and lead to no file: the name holds them on
+        // every kernel, and the program's copy is not read in their place.
+        for (const auto& [name, target] : {std::pair{"slash.png", "real.png/"}, std::pair{"dot.png", "real.png/."},
+                                           std::pair{"gone.png", "missing.png"}}) {
+            symlink(target, (own + "tracks/dl/" + name).c_str());
+            write_file(game / (std::string("tracks/dl/") + name), "PROGRAM'S");
+        }
         write_file(own + "setups/real", "SETUP");
         write_file(user / "outside.png", "OUTSIDE");
         symlink((own + "screenshot001.png").c_str(), (own + "tracks/dl/shot.png").c_str());
@@ -594,13 +602,19 @@ TEST(DataDoor, AUserFolderLinkIsReadOnlyWithinItsDownload)
             {"@tracks/dl/chain1", "TRACK PICTURE"},
             {"@tracks/dl/chain0", "(none)"},
             {"@setups/alias", "SETUP"},
+            {"@tracks/dl/slash.png", "(none)"},
+            {"@tracks/dl/dot.png", "(none)"},
+            {"@tracks/dl/gone.png", "(none)"},
         };
         for (const auto& c : cases)
             p.same(read_named(c.name), c.want, c.name);
         const std::string text = log.text();
         for (const auto& [name, why] : {std::pair{"shot.png", "a link there leads out of its download"},
                                         std::pair{"out.png", "a link there leads out of its download"},
-                                        std::pair{"chain0", "more than 40 links"}})
+                                        std::pair{"chain0", "more than 40 links"},
+                                        std::pair{"slash.png", "a link there leads to no file"},
+                                        std::pair{"dot.png", "a link there leads to no file"},
+                                        std::pair{"gone.png", "a link there leads to no file"}})
             p.check(text.find("Read of " + own + "tracks/dl/" + name + " refused: " + why) != std::string::npos,
                     std::string("no line for ") + name + ":\n" + text);
         const int opened = opens_seen();
@@ -655,8 +669,12 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         write_file(own + "demos/x.bvdemo.tmp-0123456789ab", "A WRITE IN FLIGHT");
         write_file(game / "setups/fast", "PROGRAM'S");
         write_file(game / "series/cup.series_standings", "2 1 \n");
+        write_file(own + "setups/bad.gz", "not gzip");
+        write_file(game / "setups/bad", "PROGRAM'S");
+        write_file(game / "setups/game", "PROGRAM'S");
         LogFile log;
-        for (const std::string& open_to_all : {user.path(), own, own + "demos", game.path(), log.dir.path()})
+        for (const std::string& open_to_all : {user.path(), own, own + "demos", own + "setups", own + "setups/bad.gz",
+                                               game.path(), game / "setups", game / "setups/game", log.dir.path()})
             chmod(open_to_all.c_str(), 0777);
         for (const std::string& closed : {own + "setups/fast", own + "series", own + "demos/x.bvdemo.tmp-0123456789ab"})
             chmod(closed.c_str(), 0);
@@ -664,10 +682,21 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         for (const char* name : {"@setups/fast", "@series/cup.series_standings"}) {
             p.same(read_named(name), "(none)", std::string(name) + ", which may not be read");
             vfs_file* f = nullptr;
-            p.check(vfs_open_own(&f, name) == -1, std::string(name) + " taken for none by its owner");
+            p.check(vfs_open_own(&f, name) == vfs_found::unreadable, std::string(name) + " taken for none by its owner");
         }
         vfs_file* none = nullptr;
-        p.check(vfs_open_own(&none, "@setups/none") == 0, "a name with nothing there");
+        p.check(vfs_open_own(&none, "@setups/none") == vfs_found::nothing, "a name with nothing there");
+        // A reader by name hears the same three answers: a ".gz" copy whose header is bad
+        // stands there as much as one that may not be read, and hides the program's.
+        auto heard = [](const char* name) {
+            vfs_found found = vfs_found::opened;
+            if (vfs_file* f = vfs_open_read(name, &found))
+                vfs_close(f);
+            return found == vfs_found::opened ? "opened" : found == vfs_found::nothing ? "nothing" : "unreadable";
+        };
+        p.same(std::string(heard("@setups/fast")) + " " + heard("@setups/none") + " " + heard("@setups/bad") + " " +
+                   heard("@setups/game"),
+               "unreadable nothing unreadable opened", "what a reader by name hears");
         p.check(leftover_sweep_folder("@demos", 100) == 0 && bvtest::file_exists(own + "demos/x.bvdemo.tmp-0123456789ab"),
                 "a leftover that could not be opened swept");
         const std::string text = log.text();
@@ -675,6 +704,102 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
                                         "Read of " + own + "series/cup.series_standings refused: could not look at it: "
                                                            "Permission denied\n"})
             p.check(text.find(line) != std::string::npos, "no line " + line + text);
+    });
+}
+
+// After the start, the first write into a track that a stranger's archive brings (a
+// time trial's lap, here) writes the whole track into the user folder first, once; a file the player put
+// there since the start stays. Where a file of the track cannot be written, what was
+// written goes again and the write is refused: a part of the track would hide the rest.
+TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        const std::string own = user / "Brovanta/";
+        const auto pack = saf_bytes({{"tracks/ridge/terrain.hf", "HEIGHTS"}, {"tracks/ridge/desc", "Ridge"},
+                                     {"tracks/ridge/sub/x.png.gz", "PACKED"}, {"tracks/ridge/tileinfo", "TILES"},
+                                     {"tracks/broken/desc", "Broken"}, {"tracks/broken/sub/x", "X"},
+                                     {"tracks/broken/terrain.hf", "HEIGHTS"}});
+        write_file(own + "tracks/pack.saf", pack);
+        LogFile log;
+        startup_check_data();
+        file_index_list();
+        write_file(own + "tracks/ridge/tileinfo", "MINE");
+        write_file(own + "tracks/broken/sub", "a file where the archive has a folder");
+        auto lap = [](const char* name) { return whole_file_write(name, [](vfs_file* f, void*) { return vfs_puts(f, "LAP") >= 0 ? 1 : 0; }, nullptr); };
+        p.check(lap("@tracks/ridge/lastlap.bvdemo") == 1 && lap("@tracks/ridge/fastlap.bvdemo") == 1, "the laps written");
+        std::string ridge;
+        for (const char* name : {"terrain.hf", "desc", "sub/x.png.gz", "tileinfo", "lastlap.bvdemo", "fastlap.bvdemo"})
+            ridge += read_file(own + "tracks/ridge/" + name) + ";";
+        p.same(ridge, "HEIGHTS;Ridge;PACKED;MINE;LAP;LAP;", "the track taken along under the laps");
+        p.check(lap("@tracks/broken/lastlap.bvdemo") == 0, "a write into a track that could not be taken along");
+        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/broken"), {})), "1",
+               "what the broken take left");
+        const std::string text = log.text();
+        const std::string took = "Track tracks/ridge: the 4 files " + own + "tracks/pack.saf brings of it written "
+                                 "into the user folder, which holds it from now on\n";
+        p.check(text.find(took) != std::string::npos && text.find(took) == text.rfind(took),
+                "one line for the take:\n" + text);
+        p.check(text.find("Track tracks/broken not written: its file tracks/broken/sub/x from " + own +
+                          "tracks/pack.saf could not be copied into the user folder") != std::string::npos,
+                "no line for the broken take:\n" + text);
+    });
+}
+
+// A file that stood at its name when the read step looked, and is gone when it opens,
+// was there: the name is refused with one line, and no other copy of it (the
+// program's here) is read in its place.
+TEST(DataDoor, AFileRemovedBetweenItsLookAndItsOpenIsReadFromNoOtherCopy)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
+        static std::string removed;
+        removed = user / "Brovanta/setups/fast";
+        write_file(removed, "PLAYER'S");
+        write_file(game / "setups/fast", "PROGRAM'S");
+        LogFile log;
+        door_set_faults(under_kernel({.before_open = [](const std::string& path) {
+            if (path == removed)
+                unlink(path.c_str());
+        }}));
+        p.same(read_named("@setups/fast"), "(none)", "a file removed after its look");
+        door_set_faults(under_kernel({}));
+        p.check(!bvtest::file_exists(removed), "the seam between the look and the open was not reached");
+        const std::string line = "Read of " + removed + " refused: it changed while it was opened\n";
+        p.check(log.text().find(line) != std::string::npos, "no line " + line + log.text());
+    });
+}
+
+// A loose file at the top of the user folder, or directly in "tracks", is a download
+// of its own: a link there is not followed, even to another download's file in the
+// same folder. Beneath a download a link whose ".." climbs above it is refused, with
+// its line, and never read as the download's own file of that name; by openat2 and by
+// the walk alike.
+TEST(DataDoor, ALinkAtTheTopOrClimbingAboveItsDownloadIsRefusedWithItsLine)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        const std::string own = user / "Brovanta/";
+        write_file(own + "tracks/dl/real.png", "TRACK PICTURE");
+        write_file(own + "tracks/dl/x.png", "THE DOWNLOAD'S X");
+        write_file(own + "tracks/dl/sub/y.png", "Y");
+        write_file(own + "x.png", "THE TOP'S X");
+        symlink("tracks/dl/real.png", (own + "probe.png").c_str());
+        symlink("dl/real.png", (own + "tracks/probe.png").c_str());
+        symlink("../../x.png", (own + "tracks/dl/up.png").c_str());
+        symlink("../../x.png", (own + "tracks/dl/sub/up.png").c_str());
+        symlink("../x.png", (own + "tracks/dl/sub/in.png").c_str());
+        LogFile log;
+        const char* const refused[] = {"probe.png", "tracks/probe.png", "tracks/dl/up.png", "tracks/dl/sub/up.png"};
+        for (const int answer : {0, ENOSYS}) {
+            door_set_faults(under_kernel({.openat2_answer = answer}));
+            const std::string step = answer ? "by the walk: " : "by this run's read step: ";
+            for (const char* name : refused) {
+                const size_t before = log.text().size();
+                p.same(read_named(std::string("@") + name), "(none)", step + name);
+                const std::string line = "Read of " + own + name + " refused: a link there leads out of its download\n";
+                p.check(log.text().find(line, before) != std::string::npos, step + "no line " + line + log.text());
+            }
+            p.same(read_named("@tracks/dl/sub/in.png"), "THE DOWNLOAD'S X", step + "a link within its download");
+        }
+        door_set_faults(under_kernel({}));
     });
 }
 

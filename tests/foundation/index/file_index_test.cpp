@@ -641,4 +641,33 @@ TEST(IndexBuild, AFolderTheListingMayNotLookIntoIsSkippedWithALine)
     });
 }
 
+// An archive in the player's track folder came with that track: its entries are the
+// track's own and are read, while the same names in a stranger's archive elsewhere are
+// left out in one line naming it. An archive is opened whatever the letter case of its
+// ".saf"; a name that only begins so is a plain file.
+TEST(IndexBuild, AnArchiveInATrackFolderIsThatTracksAndAnySafIsOpened)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        const std::string own = user / "Brovanta/";
+        write_file(own + "tracks/mine/terrain.hf", "x");
+        write_file(own + "tracks/mine/extra.saf", saf_bytes({{"tracks/mine/decals", "MY DECALS"}}));
+        write_file(own + "pack.saf", saf_bytes({{"tracks/mine/decals", "THEIR DECALS"},
+                                                {"tracks/mine/nofrills.js", "THEIR SCRIPT"}}));
+        write_file(own + "tracks/Pack.SAF", saf_bytes({{"tracks/packed/terrain.hf", "PACKED"}}));
+        write_file(own + "tracks/Other.SAFE", saf_bytes({{"tracks/other/terrain.hf", "OTHER"}}));
+        LogFile console;
+        file_index_list();
+        p.same(read_named("@tracks/mine/decals"), "MY DECALS", "the archive in the player's track folder");
+        p.same(read_named("@tracks/mine/nofrills.js"), "(none)", "a stranger's archive naming the player's track");
+        p.same(read_named("@tracks/packed/terrain.hf"), "PACKED", "an archive named in capitals");
+        p.same(read_named("@tracks/other/terrain.hf"), "(none)", "a file whose name only begins with \".SAF\"");
+        const std::string text = console.text();
+        p.check(text.find("Archive " + own + "pack.saf: 2 entries left out: they lie in tracks/mine, a track the "
+                          "user folder holds as a folder\n") != std::string::npos,
+                "no line for pack.saf:\n" + text);
+        p.check(text.find("extra.saf: ") == std::string::npos && text.find("Pack.SAF: ") == std::string::npos,
+                "a line for the track's own archive or the one in capitals:\n" + text);
+    });
+}
+
 }  // namespace

@@ -134,6 +134,9 @@ void PrintTo(const refusal& r, std::ostream* os)
 const refusal kRefusals[] = {
     {"version", 0, ts::hello_reply(3, kConnection, 5), "Server version does not match client version\n"},
     {"track", 3, ts::track_info(7, 0, 3, 640, known_hash(), "tracks/none"), "Can't find track 'tracks/none'\n"},
+    // The server names its track exactly: "tracks/flat" is listed, "tracks/Flat" another track.
+    {"track_by_another_case", 3, ts::track_info(7, 0, 3, 640, known_hash(), "tracks/Flat"),
+     "Can't find track 'tracks/Flat'\n"},
     {"kick", 9, ts::kick("Go away\n"), "Go away\n"},
 };
 

@@ -2,6 +2,7 @@
 // log into the user data folder, and "--open-home".
 #include "editor/editor_commands.h"
 #include "editor/editor_state.h"
+#include "editor/height_brushes.h"
 #include "foundation/front_door.h"
 #include "foundation/index/file_index.h"
 #include "foundation/door/fresh_file.h"
@@ -27,6 +28,7 @@
 #include "terrain/save_set.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_files.h"
+#include "terrain/terrain_queries.h"
 #include "terrain/terrain_state.h"
 #include "terrain/terrain_tiles_read.h"
 #include "terrain/timing_gates.h"
@@ -36,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <filesystem>
@@ -821,6 +824,14 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
              bvtest::write_file(user + "/tracks/evil.saf", pack);
          },
          mine, bundled, "tracks/evil.saf: 2 entries left out: they lie in tracks/flat, a track of the game's own"},
+        {"a stray archive entry named to sort before a whole pack",
+         [](const std::string& user) {
+             bvtest::write_file(user + "/tracks/coolpack.saf",
+                                bvtest::saf_bytes({{"tracks/cool/terrain.hf", "x"}, {"tracks/cool/desc", "Cool"}}));
+             bvtest::write_file(user + "/tracks/0.saf", bvtest::saf_bytes({{"tracks/cool/nofrills.js", "STRAY"}}));
+         },
+         "tracks/cool=Cool;" + mine, bundled,
+         "@U@/tracks/0.saf: 1 entries left out: they lie in tracks/cool, a track that @U@/tracks/coolpack.saf brings"},
         {"links in tracks",
          [](const std::string& user) {
              for (int i = 0; i < 12; ++i)
@@ -889,7 +900,7 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
             p.same(seen.series, row.series, what + "the series listed");
             p.check(seen.shared, what + "the running copy keeps the lock to itself");
             std::string line = row.line;
-            if (const size_t at = line.find("@U@"); at != std::string::npos)
+            for (size_t at; (at = line.find("@U@")) != std::string::npos;)
                 line.replace(at, 3, user);
             p.check(bvtest::has(log, line), what + "no line " + line + "\n" + bvtest::listing_lines(log));
             p.check(seen.names_read >= row.names_at_least && !bvtest::has(log, "/tracks: names past"),
@@ -1206,6 +1217,119 @@ TEST(Startup, TheEditorsSaveSweepsNoWriteInFlight)
             return p.text;
         });
     }
+}
+
+namespace {
+
+// The bundled sample's files as an archive brings them under another name, spelt
+// "<top>/ridge/...", with a title of its own.
+std::string ridge_pack(const std::string& top)
+{
+    const std::string bundled = bvtest::read_file(BV_BUILD_DIR "/game/tracks.saf");
+    std::vector<std::pair<std::string, std::string>> entries;
+    size_t at = 0, data = bundled.find("\n-\n") + 3;
+    for (size_t end; (end = bundled.find('\n', at)) != std::string::npos && bundled.compare(at, 2, "-\n") != 0; at = end + 1) {
+        const size_t space = bundled.find(' ', at);
+        const size_t size = std::stoul(bundled.substr(at, space - at));
+        const std::string name = bundled.substr(space + 1, end - space - 1);
+        if (name.starts_with("tracks/sample/") && name != "tracks/sample/desc")
+            entries.emplace_back(top + "/ridge/" + name.substr(14), bundled.substr(data, size));
+        data += size;
+    }
+    entries.emplace_back(top + "/ridge/desc", "Ridge");
+    return bvtest::saf_bytes(entries);
+}
+
+struct ridge_seen {
+    std::string status, folder, title, failure;
+    float raised = 0;
+} ridge;
+
+// In the editor on the track: one Raise stroke at its middle, a save, the program's exit.
+void raise_save_and_quit()
+{
+    if (++frames_seen != 5)
+        return;
+    const terrain_state* t = editor_state.terrain;
+    const float middle = float(t->size - 1) * t->cell / 2;
+    editor_state.tool = 0;
+    for (int tick = 0; tick < 20; ++tick)
+        brush_stroke(middle, middle, middle, middle, 40.0f, 20.0f, 8.0f);
+    ridge.raised = terrain_height_at(t, middle, middle);
+    editor_save();
+    ridge.status = editor_state.status_text ? editor_state.status_text : "";
+    loop.quit = 1;
+}
+
+void note_ridge_and_quit()
+{
+    if (++frames_seen != 3)
+        return;
+    ridge.folder = track_folder ? track_folder : "(none)";
+    ridge.title = track_title ? track_title : "(none)";
+    ridge.failure = track_load_failure();
+    const float middle = float(track_terrain.size - 1) * track_terrain.cell / 2;
+    ridge.raised = track_terrain.heights ? terrain_height_at(&track_terrain, middle, middle) : 0;
+    loop.quit = 1;
+}
+
+}  // namespace
+
+// A track that an archive brings, spelt "tracks/" or "Tracks/", edited with one Raise
+// stroke and saved: the next start loads it whole from the user folder's "tracks/ridge",
+// raised and titled as the archive titled it, though from then on the user folder's
+// folder alone brings it.
+TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    // The re-executed children find the folders through the environment.
+    TempDir temp;
+    const char* given = getenv("BV_RIDGE_HOME");
+    const std::string homes = given ? given : temp.path();
+    setenv("BV_RIDGE_HOME", homes.c_str(), 1);
+    for (const std::string top : {"tracks", "Tracks"}) {
+        const std::string home = homes + "/" + top, user = home + "/xdg/Brovanta", what = top + ": ";
+        if (!given) {
+            bvtest::write_file(user + "/tracks/ridgepack.saf", ridge_pack(top));
+            bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+        }
+        auto start = [&home] {
+            setenv("XDG_DATA_HOME", (home + "/xdg").c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            setenv("BV_HOME", BV_BUILD_DIR "/game", 1);
+            unsetenv("QORL_OPTIONS");
+            shutdown_pause_seconds = 0;
+            view_install();
+            front_end_install();
+        };
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            start();
+            loop_io.frame_observer = raise_save_and_quit;
+            editor_install();
+            const char* argv[] = {"brovanta", "--editor", "--track", "tracks/ridge", nullptr};
+            p.check(brovanta_main(4, const_cast<char**>(argv)) == 0, what + "the editor's run failed");
+            p.same(ridge.status, "Saved!", what + "the save");
+            bvtest::write_file(home + "/raised", std::to_string(ridge.raised));
+            return p.text;
+        });
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            start();
+            loop_io.frame_observer = note_ridge_and_quit;
+            const char* argv[] = {"brovanta", "--track", "tracks/ridge", nullptr};
+            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, what + "the next run failed");
+            p.same(ridge.folder + " " + ridge.title + " " + ridge.failure, "tracks/ridge Ridge ", what + "the next start's track");
+            const float raised = std::stof("0" + bvtest::read_file(home + "/raised"));
+            p.check(raised != 0 && std::fabs(ridge.raised - raised) < 0.01f,
+                    what + "the stroke: " + std::to_string(ridge.raised) + " against " + std::to_string(raised));
+            p.check(bvtest::file_exists(user + "/tracks/ridge/tileinfo") && !bvtest::file_exists(user + "/Tracks"),
+                    what + "the track's own files in the user folder's tracks/ridge");
+            return p.text;
+        });
+    }
+    unsetenv("BV_RIDGE_HOME");
 }
 
 // The eight files a track's digest reads ahead of its shapes, as a download of a few
