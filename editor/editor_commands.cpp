@@ -19,6 +19,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,40 @@ void remove_statue(int index)
     statue* base = statue_at(0);
     memmove(base + index, base + index + 1, size_t(statue_count() - index - 1) * sizeof(statue));
     statues.count -= 1;
+}
+
+// The files of the track a save left as they stood, for its status: "a, b and c kept
+// as they were: <why>", one part for each reason; empty when none was kept.
+std::string kept_files_text()
+{
+    const struct {
+        const char* name;
+        file_kept why;
+    } files[] = {{"billboards", billboards_file_kept()},
+                 {"statues", statues_file_kept()},
+                 {"decals", terrain_decals_kept(editor_state.terrain)},
+                 {"timing_gates", timing_gates_file_kept()},
+                 {"edinfo", edinfo_file_kept()}};
+    const struct {
+        file_kept why;
+        std::string text;
+    } reasons[] = {
+        {file_kept::too_long, "what the load left out is over " + std::to_string(kRefusedTailMax >> 20) + " MiB"},
+        {file_kept::unread, "the load could not read them"}};
+    std::string text;
+    for (const auto& reason : reasons) {
+        std::vector<const char*> names;
+        for (const auto& file : files)
+            if (file.why == reason.why)
+                names.push_back(file.name);
+        if (names.empty())
+            continue;
+        text += text.empty() ? "" : "; ";
+        for (size_t k = 0; k < names.size(); ++k)
+            text += std::string(k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+        text += " kept as they were: " + reason.text;
+    }
+    return text;
 }
 
 // A selection in a table after entry `removed` left it: the removed entry is no longer
@@ -243,32 +278,22 @@ void editor_save()
     ok = write_timing_gates() == 1 && ok;
     ok = terrain_save(editor_state.terrain) == 1 && ok;
     ok = write_statues() == 1 && ok;
-    ok = track_file_write("edinfo", edinfo_write) == 1 && ok;
+    ok = write_edinfo() == 1 && ok;
     if (!ok)
         save_set_fail();
     if (!save_set_commit()) {
         editor_state.status_text = "Save failed!";
         return;
     }
-    // A file whose load left out more than a save writes back stays as it was: its
-    // edits are not on disk, and the status says so.
-    const char* kept[3];
-    int count = 0;
-    if (billboards_file_kept())
-        kept[count++] = "billboards";
-    if (statues_file_kept())
-        kept[count++] = "statues";
-    if (terrain_decals_kept(editor_state.terrain))
-        kept[count++] = "decals";
-    if (count == 0) {
+    // A file the load could not read, or whose left-out lines are more than a save
+    // writes back, stays as it was: its edits are not on disk, and the status says so.
+    const std::string kept = kept_files_text();
+    if (kept.empty()) {
         editor_state.terrain->change_flags &= ~2;
         editor_state.status_text = "Saved!";
         return;
     }
     static std::string partly;
-    partly = "Saved, but ";
-    for (int k = 0; k < count; ++k)
-        partly += std::string(k == 0 ? "" : k + 1 == count ? " and " : ", ") + kept[k];
-    partly += " kept as they were: what the load left out is over " + std::to_string(kRefusedTailMax >> 20) + " MiB";
+    partly = "Saved, but " + kept;
     editor_state.status_text = partly.c_str();
 }

@@ -249,7 +249,8 @@ int config_read()
 {
     // The user folder's file first, through the read step as its write goes through the
     // write step; one that is there but cannot be read is noted, so that shutdown leaves
-    // it for the user to mend instead of writing defaults over it.
+    // it for the user to mend instead of writing defaults over it. Without one, only the
+    // program's own copy gives the defaults: never one a download brings.
     vfs_file* f = nullptr;
     const vfs_found own = vfs_open_own(&f, "@config");
     if (own == vfs_found::unreadable) {
@@ -259,7 +260,7 @@ int config_read()
     }
     const char* name = "@config";
     if (!f)
-        f = vfs_open(name, "rb");
+        vfs_open_program(&f, name);
     if (!f)
         return 0;
     setting_lines_read(f, name, apply_config_line);

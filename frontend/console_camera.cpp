@@ -159,7 +159,10 @@ void cmd_listkeys(const char*)
 void cmd_readkeys(const char* arg)
 {
     const std::string name = name_argument(arg);
-    vfs_file* f = keycam_name_ok(name) ? vfs_open(("@keycam/" + name).c_str(), "rb") : nullptr;
+    // The player's own keys, else the program's: never a download's.
+    vfs_file* f = nullptr;
+    if (keycam_name_ok(name))
+        vfs_open_players(&f, ("@keycam/" + name).c_str());
     if (!f) {
         console_print("Error reading camera keys");
         return;
@@ -173,7 +176,9 @@ void cmd_readkeys(const char* arg)
 void cmd_writekeys(const char* arg)
 {
     const std::string name = name_argument(arg);
-    if (!keycam_name_ok(name) || !whole_file_write(("@keycam/" + name).c_str(), write_keys, nullptr)) {
+    // Keys of the player's that may not be read stay as they are.
+    if (!keycam_name_ok(name) || vfs_own_unreadable(("@keycam/" + name).c_str()) ||
+        !whole_file_write(("@keycam/" + name).c_str(), write_keys, nullptr)) {
         console_print("Error saving camera keys");
         return;
     }

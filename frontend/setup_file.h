@@ -21,7 +21,9 @@ int setup_write(vfs_file* f);
 
 // "@setups/<name>" written whole (the folder is made) or read; 0 when the file
 // could not be written or opened, or when the name is empty or names a folder
-// ("/" in it), so that a setup name never reaches outside "setups".
+// ("/" in it), so that a setup name never reaches outside "setups". The read takes
+// the player's own setup, else the program's, never a download's; the write leaves a
+// setup of the player's that may not be read as it stands (0).
 int setup_file_write(const char* name);
 int setup_file_read(const char* name);
 

@@ -52,13 +52,15 @@ void keep_best(int32_t t)
         time_trial.best_lap = t;
 }
 
+// The best lap is the player's own record: one in the user folder, else one the
+// program brought, never a download's. One that stands there unread exists too.
 bool fastlap_exists(const std::string& path)
 {
-    vfs_file* f = vfs_open(path.c_str(), "rb");
-    if (!f)
-        return false;
-    vfs_close(f);
-    return true;
+    vfs_file* f = nullptr;
+    const vfs_found found = vfs_open_players(&f, path.c_str());
+    if (f)
+        vfs_close(f);
+    return found != vfs_found::nothing;
 }
 
 void recreate_ghost()
@@ -118,8 +120,11 @@ int time_trial_copy_ghost()
     if (!track_folder || !data_user_folder_known())
         return 0;
     const std::string folder = std::string("@") + track_folder + "/";
-    vfs_file* in = vfs_open((folder + "lastlap.bvdemo").c_str(), "rb");
-    if (!in)
+    // A record that stands there and may not be read is never written over.
+    if (vfs_own_unreadable((folder + "fastlap.bvdemo").c_str()))
+        return 0;
+    vfs_file* in = nullptr;
+    if (vfs_open_players(&in, (folder + "lastlap.bvdemo").c_str()) != vfs_found::opened)
         return 0;
     // A new file of ours in the user folder replaces the ghost, never anything that
     // stood in the track folder under either name.

@@ -67,14 +67,16 @@ constexpr uint32_t kTrackHashBounds[] = {kHeightsFileMax, kGray16PictureMax, kTe
                                          kTileInfoMax,    kFileToStringMax,  kTimingGatesFileMax, kStatuesFileMax};
 static_assert(std::size(kTrackHashBounds) == std::size(kTrackHashFiles));
 
-// Feeds a whole file to the digest; a missing file adds nothing. A failed read ends
-// the file as its end does. 0, with a line, when the file is past the bound; else 1.
+// Feeds a whole file to the digest; a missing file adds nothing, and so does one that
+// may not be read: the load goes on without it as its reader does, or its reader
+// refuses the track. A failed read ends the file as its end does. 0, with a line,
+// when the file is past the bound; else 1.
 int digest_file(ripemd160_ctx* ctx, const std::string& path, uint32_t bound)
 {
     vfs_file* f = nullptr;
-    const int opened = vfs_open_bounded(&f, path.c_str(), bound, "Track hash");
-    if (opened != 1)
-        return opened == 0 ? 1 : 0;
+    const vfs_bounded opened = vfs_open_bounded(&f, path.c_str(), bound, "Track hash");
+    if (opened != vfs_bounded::opened)
+        return opened == vfs_bounded::too_long ? 0 : 1;
     uint8_t buffer[1024];
     for (int n; (n = vfs_read(f, buffer, sizeof buffer)) > 0;)
         ripemd160_update(ctx, buffer, size_t(n));

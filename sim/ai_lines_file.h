@@ -35,7 +35,8 @@ int ai_line_read(vfs_file* f, ai_line* line);
 // file (name) is logged. Returns the number of lines stored.
 int ai_lines_read(vfs_file* f, const char* name = "lines file");
 // Opens "@" + folder + "/" + the skill's file name and reads it; 0 when it is
-// missing or does not match.
+// missing or does not match, or stands there and may not be read (then kept: no
+// ai_lines_write replaces it).
 int ai_lines_load(const char* folder, int skill);
 
 // Writes the tables in the lines file format to an open file; 1 when every write

@@ -122,7 +122,10 @@ int create_billboard(float x, float height_above_ground, float z, float size, fl
 
 void billboards_read(const char* path)
 {
-    vfs_file* f = vfs_open(path, "rb");
+    vfs_found found = vfs_found::nothing;
+    vfs_file* f = vfs_open_read(path, &found);
+    if (found == vfs_found::unreadable)
+        refused_tail_unread(&file_refused);
     if (!f)
         return;
     float x, h, z, size, aspect;
@@ -168,9 +171,9 @@ int billboards_write_to(vfs_file* f)
     return refused_tail_put(&file_refused, f);
 }
 
-int billboards_file_kept()
+file_kept billboards_file_kept()
 {
-    return file_refused.too_long ? 1 : 0;
+    return refused_tail_kept(&file_refused);
 }
 
 int write_billboards()

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/growable_array.h"
+#include "terrain/refused_tail.h"
 
 // What one track may hold, the 2000 dirt-spray particles and the flaggers included.
 // Trackside signs and trees come to a few thousand on a busy track; every billboard
@@ -48,12 +49,13 @@ int create_billboard(float x, float height_above_ground, float z, float size, fl
 // Frees what a billboard owns (a script's billboard owns its name).
 void billboard_release(billboard* b);
 
-// Reads the "billboards" lines of a data path (nothing when it is missing).
+// Reads the "billboards" lines of a data path (nothing when it is missing; a file that
+// stands there and may not be read is kept as it is).
 void billboards_read(const char* path);
-// "@" + track folder + "/billboards": 1 written, 0 when it does not open.
+// "@" + track folder + "/billboards": 1 written (or kept), 0 when it does not open.
 int write_billboards();
-// 1 when write_billboards leaves the file as it was: what its load left out is more
-// than a save writes back.
-int billboards_file_kept();
+// Whether, and why, write_billboards leaves the file as it was: what its load left out
+// is more than a save writes back, or the load could not read it.
+file_kept billboards_file_kept();
 struct vfs_file;
 int billboards_write_to(vfs_file* f);

@@ -51,7 +51,10 @@ void flaggers_read(const char* path)
 {
     if (flaggers.element_size == 0)
         flaggers_reset();
-    vfs_file* f = vfs_open(path, "rb");
+    // No save writes the file: one that may not be read (the door's line says why)
+    // gives no flaggers, as a missing one does.
+    vfs_found found = vfs_found::nothing;
+    vfs_file* f = vfs_open_read(path, &found);
     if (!f)
         return;
     flagger_template& head = flagger_head;

@@ -212,7 +212,10 @@ void share_with_models()
 void lighting_read(const char* path)
 {
     reset_record();
-    vfs_file* f = vfs_open(path, "rb");
+    // No save writes the file: one that may not be read (the door's line says why)
+    // leaves the defaults as a missing one does.
+    vfs_found found = vfs_found::nothing;
+    vfs_file* f = vfs_open_read(path, &found);
     if (!f) {
         normalise_sun();
         share_with_models();

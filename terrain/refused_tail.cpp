@@ -96,14 +96,31 @@ void refused_tail_take(refused_tail* tail, vfs_file* reading, const char* path, 
     tail->dropped_bytes = 0;
 }
 
-bool refused_tail_keeps_file(const refused_tail* tail, const char* name)
+void refused_tail_unread(refused_tail* tail)
 {
-    if (!tail->too_long)
+    refused_tail_clear(tail);
+    tail->cut = tail->unread = true;
+}
+
+file_kept refused_tail_kept(const refused_tail* tail)
+{
+    return tail->unread ? file_kept::unread : tail->too_long ? file_kept::too_long : file_kept::no;
+}
+
+bool file_kept_says(file_kept why, const char* name)
+{
+    if (why == file_kept::no)
         return false;
-    const std::string line = std::string("'") + name +
-                             "' is left as it was: the lines its load left out are too long to be written back";
+    const std::string line = std::string("'") + name + "' is left as it was: " +
+                             (why == file_kept::unread ? "its load could not read it"
+                                                       : "the lines its load left out are too long to be written back");
     console_print(line.c_str());
     return true;
+}
+
+bool refused_tail_keeps_file(const refused_tail* tail, const char* name)
+{
+    return file_kept_says(refused_tail_kept(tail), name);
 }
 
 int refused_tail_put(const refused_tail* tail, vfs_file* f)

@@ -4,7 +4,9 @@
 // billboards or statues than a track may hold, which refuses the rest of the file
 // too), for what the line names or holds (a decal whose texture does not load, or
 // whose numbers are not finite), or because the line does not parse, which ends the
-// load there: the rest of the file is left out with it.
+// load there: the rest of the file is left out with it. A file the load could not read
+// at all (the door's line says why), or whose left-out lines are more than a save
+// writes back, is kept: every save leaves it as it stands.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@ inline constexpr size_t kRefusedTailMax = size_t(4) << 20;
 struct refused_tail {
     bool cut = false;       // the load left something out
     bool too_long = false;  // more than kRefusedTailMax, cut by its reader's bound, or not read again
+    bool unread = false;    // the file stands there and the load could not read it
     std::string bytes;      // what was left out, in the file's order, as it stood
     // While the file is read: the byte ranges of the single lines left out so far.
     std::vector<std::pair<uint32_t, uint32_t>> dropped;
@@ -37,6 +40,15 @@ void refused_tail_drop(refused_tail* tail, const vfs_file* f, uint32_t start);
 // reading is left anywhere.
 void refused_tail_take(refused_tail* tail, vfs_file* reading, const char* path, uint32_t offset);
 void refused_tail_clear(refused_tail* tail);
+// The file stands there and its load could not read it: nothing of it was read, and
+// a save leaves it as it is.
+void refused_tail_unread(refused_tail* tail);
+
+// Why a save leaves a track file as it stands, for the status of the save.
+enum class file_kept { no, too_long, unread };
+file_kept refused_tail_kept(const refused_tail* tail);
+// True, with one line naming the file and why, when why keeps it.
+bool file_kept_says(file_kept why, const char* name);
 // True, with one line naming the file, when the save must leave it as it is.
 bool refused_tail_keeps_file(const refused_tail* tail, const char* name);
 // What was left out, after the kept lines; 1 when written (or there is none).

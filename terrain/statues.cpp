@@ -259,10 +259,12 @@ void statues_reset()
 void statues_read(const char* path)
 {
     vfs_file* f = nullptr;
-    const int opened = vfs_open_bounded(&f, path, kStatuesFileMax, "Statues");
-    if (opened < 0)
+    const vfs_bounded opened = vfs_open_bounded(&f, path, kStatuesFileMax, "Statues");
+    if (opened == vfs_bounded::too_long)
         keep_file_as_it_was();
-    if (opened != 1)
+    else if (opened == vfs_bounded::unreadable)
+        refused_tail_unread(&file_refused);
+    if (opened != vfs_bounded::opened)
         return;
     float x, h, z, angle;
     char names[3][1024];
@@ -305,9 +307,9 @@ int statues_write_to(vfs_file* f)
     return refused_tail_put(&file_refused, f);
 }
 
-int statues_file_kept()
+file_kept statues_file_kept()
 {
-    return file_refused.too_long ? 1 : 0;
+    return refused_tail_kept(&file_refused);
 }
 
 int write_statues()

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/growable_array.h"
+#include "terrain/refused_tail.h"
 
 struct model;
 struct collision_shape;
@@ -101,12 +102,13 @@ uint32_t statue_companion_map(const char* texture_name, const char* model_name, 
 
 // Reads the "statues" lines of a data path (nothing when it is missing). A file longer
 // than kStatuesFileMax is refused with a line, unread when its length is known, else
-// once reading passes the bound, where it stops; either way a save leaves it as it was.
+// once reading passes the bound, where it stops; either way a save leaves it as it was,
+// as it does a file that stands there and may not be read.
 void statues_read(const char* path);
-// "@" + track folder + "/statues": 1 written, 0 when it does not open.
+// "@" + track folder + "/statues": 1 written (or kept), 0 when it does not open.
 int write_statues();
-// 1 when write_statues leaves the file as it was: what its load left out is more than
-// a save writes back.
-int statues_file_kept();
+// Whether, and why, write_statues leaves the file as it was: what its load left out is
+// more than a save writes back, or the load could not read it.
+file_kept statues_file_kept();
 struct vfs_file;
 int statues_write_to(vfs_file* f);

@@ -2,6 +2,7 @@
 // objects that draw it, saving the editor's changes back, and the pieces both use.
 // Every path is "@" + track folder + "/" + file name.
 #pragma once
+#include "terrain/refused_tail.h"
 #include "terrain/terrain_state.h"
 
 #include <cstdint>
@@ -24,9 +25,9 @@ int terrain_load(terrain_state* terrain, const char* folder);
 // written. terrain_save_to names the folder and the light.
 int terrain_save(terrain_state* terrain);
 int terrain_save_to(terrain_state* terrain, const char* folder, const terrain_light* light);
-// 1 when a save leaves the decals file as it was: what its load left out is more than
-// a save writes back.
-int terrain_decals_kept(const terrain_state* terrain);
+// Whether, and why, a save leaves the decals file as it was: what its load left out is
+// more than a save writes back, or the load could not read it.
+file_kept terrain_decals_kept(const terrain_state* terrain);
 // The folder of the last successful load ("" before any), which terrain_save uses.
 const char* terrain_folder();
 void terrain_remember_folder(const char* folder);
@@ -63,8 +64,9 @@ int32_t terrain_heights_side(const char* folder);
 int terrain_read_shadows(terrain_state* terrain, const char* folder);
 // The same in steps, so that a load reads the file once and before the grid is made:
 // take reads it for a grid of side x side points, refusing (0, with the line
-// terrain_read_shadows gives) a map of another size, or one that is unreadable or
-// holds far less than its header declares, at the cost of what the file holds. The
+// terrain_read_shadows gives) a map of another size, or one that is unreadable (may not
+// be read, or does not parse) or holds far less than its header declares, at the cost
+// of what the file holds. The
 // map holds nothing when the file is missing. terrain_read_heights makes what was
 // taken the grid's own; put stores it into a grid that exists (0, nothing stored,
 // when the grid's side is not the one taken for); drop lets it go unused.
@@ -75,11 +77,12 @@ struct terrain_shadow_map {
 int terrain_shadows_take(const char* folder, int32_t side, terrain_shadow_map* map);
 int terrain_shadows_put(terrain_state* terrain, terrain_shadow_map* map);
 void terrain_shadows_drop(terrain_shadow_map* map);
-// "tilemap", each byte clamped to the last tile. 0 when missing, short or past
-// kTileMapMax.
+// "tilemap", each byte clamped to the last tile. 0 when missing, short, past
+// kTileMapMax or not to be read.
 int terrain_read_tilemap(terrain_state* terrain, const char* folder);
-// "decals": appends every readable line's decal, with its maps, and buckets them.
-// Needs the decal lists; 0 only when they are missing.
+// "decals": appends every readable line's decal, with its maps, and buckets them; a
+// file that stands there and may not be read gives none and is kept. Needs the decal
+// lists; 0 only when they are missing.
 int terrain_read_decals(terrain_state* terrain, const char* folder, uint32_t (*load)(const char* name));
 
 // Channel values of the shading of point (i, j) under the light.

@@ -143,7 +143,8 @@ bool write_inline(vfs_file* f, const terrain_state* t, float low, float high, co
 int32_t terrain_heights_side(const char* folder)
 {
     vfs_file* f = nullptr;
-    if (vfs_open_bounded(&f, (std::string("@") + folder + "/terrain.hf").c_str(), kHeightsFileMax, nullptr) != 1)
+    if (vfs_open_bounded(&f, (std::string("@") + folder + "/terrain.hf").c_str(), kHeightsFileMax, nullptr) !=
+        vfs_bounded::opened)
         return 0;
     int32_t n = 0;
     float cell = 0, low = 0, high = 0;
@@ -156,9 +157,11 @@ int terrain_read_heights(terrain_state* t, const char* folder, uint8_t digest_ou
 {
     const std::string base = std::string("@") + folder + "/";
     vfs_file* f = nullptr;
-    const int opened = vfs_open_bounded(&f, (base + "terrain.hf").c_str(), kHeightsFileMax, "Terrain heights");
-    if (opened != 1) {
-        if (opened == 0)
+    // Heights that stand there unread refuse the track as missing ones do: a load
+    // without them would save flat ground over them. The door's line says why.
+    const vfs_bounded opened = vfs_open_bounded(&f, (base + "terrain.hf").c_str(), kHeightsFileMax, "Terrain heights");
+    if (opened != vfs_bounded::opened) {
+        if (opened == vfs_bounded::nothing)
             say("Can't open '%.950s'", (base + "terrain.hf").c_str());
         return 0;
     }
@@ -185,9 +188,11 @@ int terrain_read_heights(terrain_state* t, const char* folder, uint8_t digest_ou
     uint16_t* picture = nullptr;
     int w = 0, h = 0;
     if (!samples.data) {
+        // A picture that stands there unread refuses the track: only a missing one
+        // leaves the ground flat, for a save to make.
         const int read = png_read_gray16((base + "terrain.png").c_str(), &picture, &w, &h);
         if (read < 0)
-            return 0;   // its own line says why
+            return 0;   // its own line, or the door's, says why
         if (read == 0 || w <= 0 || h <= 0) {
             mem_free(picture);
             picture = nullptr;

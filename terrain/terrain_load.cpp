@@ -47,7 +47,8 @@ void memory_line(const char* format)
 }
 
 // tileinfo, else texturelist; 0 when neither gives a tile, or the one read is past
-// its bound.
+// its bound or may not be read. Only a tileinfo that is not there at all gives way to
+// the older texturelist.
 int read_tiles(terrain_state* t, const char* folder, std::vector<std::string>* names)
 {
     const std::string base = std::string("@") + folder + "/";
@@ -55,16 +56,16 @@ int read_tiles(terrain_state* t, const char* folder, std::vector<std::string>* n
     const char* kind = "tileinfo";
     uint32_t bound = kTileInfoMax;
     vfs_file* f = nullptr;
-    int opened = vfs_open_bounded(&f, (base + kind).c_str(), bound, "Terrain tiles");
-    if (opened == 0) {
+    vfs_bounded opened = vfs_open_bounded(&f, (base + kind).c_str(), bound, "Terrain tiles");
+    if (opened == vfs_bounded::nothing) {
         info = false;
         kind = "texturelist";
         bound = kTextureListMax;
         opened = vfs_open_bounded(&f, (base + kind).c_str(), bound, "Terrain tiles");
-        if (opened == 0)
+        if (opened == vfs_bounded::nothing)
             say("Can't open '%.950s'", base + kind);
     }
-    if (opened != 1)
+    if (opened != vfs_bounded::opened)
         return 0;
     const std::string name = base + kind;
     if (info)

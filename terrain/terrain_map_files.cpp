@@ -53,9 +53,16 @@ uint32_t decal_map(const std::string& texture, const char* ending, uint32_t (*lo
 int terrain_shadows_take(const char* folder, int32_t side, terrain_shadow_map* map)
 {
     terrain_shadows_drop(map);
-    vfs_file* f = vfs_open(path_in(folder, "shadows.pgm").c_str(), "rb");
-    if (!f)
+    vfs_found found = vfs_found::nothing;
+    vfs_file* f = vfs_open_read(path_in(folder, "shadows.pgm").c_str(), &found);
+    if (found == vfs_found::nothing)
         return 1;   // no shadows: every point lit
+    if (!f) {
+        // Shadows that stand there unread are refused as ones that do not read: the
+        // shading a save bakes would lose them.
+        console_print("Error reading shadows");
+        return 0;
+    }
     uint8_t* pixels = nullptr;
     int w = 0, h = 0;
     // The size is checked on the header, before any sample is read or kept; a map far
@@ -110,9 +117,9 @@ int terrain_read_tilemap(terrain_state* t, const char* folder)
     const std::string name = path_in(folder, "tilemap");
     vfs_file* f = nullptr;
     // Past the largest grid's map the file is no tile map, though this grid's part reads.
-    const int opened = vfs_open_bounded(&f, name.c_str(), kTileMapMax, "Terrain tile map");
-    if (opened != 1) {
-        if (opened == 0)
+    const vfs_bounded opened = vfs_open_bounded(&f, name.c_str(), kTileMapMax, "Terrain tile map");
+    if (opened != vfs_bounded::opened) {
+        if (opened == vfs_bounded::nothing)
             say("Can't open '%.950s'", name);
         return 0;
     }
@@ -144,7 +151,8 @@ int terrain_read_decals(terrain_state* t, const char* folder, uint32_t (*load)(c
     delete t->decals_refused;
     t->decals_refused = nullptr;
     const std::string name = path_in(folder, "decals");
-    if (vfs_file* f = vfs_open(name.c_str(), "rb")) {
+    vfs_found found = vfs_found::nothing;
+    if (vfs_file* f = vfs_open_read(name.c_str(), &found)) {
         char texture[1024];
         float x, z, angle, size, aspect;
         int32_t line = 0;
@@ -204,6 +212,11 @@ int terrain_read_decals(terrain_state* t, const char* folder, uint32_t (*load)(c
             t->decals_refused = new refused_tail(std::move(left_out));
         vfs_close(f);
         progress_done("Loading decals");
+    } else if (found == vfs_found::unreadable) {
+        // Decals that stand there unread are none of the track's, and no save writes
+        // the track's few over them.
+        t->decals_refused = new refused_tail;
+        refused_tail_unread(t->decals_refused);
     }
     decals_rebuild(t);
     if (verbose_level >= 1) {

@@ -122,9 +122,9 @@ void terrain_shading_at(const terrain_state* t, int32_t i, int32_t j, const terr
     }
 }
 
-int terrain_decals_kept(const terrain_state* t)
+file_kept terrain_decals_kept(const terrain_state* t)
 {
-    return t->decals_refused && t->decals_refused->too_long ? 1 : 0;
+    return t->decals_refused ? refused_tail_kept(t->decals_refused) : file_kept::no;
 }
 
 int terrain_save(terrain_state* t)

@@ -14,6 +14,8 @@
 // entry (checkpoint + 100000): passed but not a switch point, and not counted. Every
 // counted entry of the two lists is one segment of the racing-line tables.
 #pragma once
+#include "terrain/refused_tail.h"
+
 #include <cstdint>
 
 inline constexpr int kMaxStartSlots = 160;
@@ -72,9 +74,13 @@ inline constexpr uint32_t kTimingGatesFileMax = uint32_t(4) << 20;
 // "@" + track folder + "/timing_gates"). A missing file leaves everything empty
 // silently; a bad file logs why and keeps the slots read so far and no laps. A file
 // longer than kTimingGatesFileMax is refused with a line: unread when its length is
-// known, else as a bad file once reading passes the bound.
+// known, else as a bad file once reading passes the bound. Such a file, and one that
+// stands there and may not be read, is kept: a save leaves it as it is.
 void timing_gates_read(const char* path);
-// Writes "@" + track folder + "/timing_gates": 1 written, 0 when it does not open.
+// Whether, and why, write_timing_gates leaves the file as it was.
+file_kept timing_gates_file_kept();
+// Writes "@" + track folder + "/timing_gates": 1 written (or kept), 0 when it does
+// not open.
 int write_timing_gates();
 // The same text into an open file (the editor's save and the tests).
 struct vfs_file;

@@ -56,7 +56,10 @@ void trackside_cameras_read(const char* path)
     array_init(&trackside_cameras, sizeof(trackside_camera));
     for (int32_t& c : gate_camera_table)
         c = -1;
-    vfs_file* f = vfs_open(path, "rb");
+    // No save writes the file: one that may not be read (the door's line says why)
+    // gives no cameras, as a missing one does.
+    vfs_found found = vfs_found::nothing;
+    vfs_file* f = vfs_open_read(path, &found);
     if (f) {
         trackside_camera pending{};
         pending.fov = 90;

@@ -9,9 +9,14 @@
 
 struct vfs_file;
 
-// 1 with *out open for reading, delivering at most bound + 1 bytes; 0 when nothing
-// opens; -1 when the file is refused (with the line, unless reader is null).
-int vfs_open_bounded(vfs_file** out, const char* name, uint32_t bound, const char* reader);
+// What a bounded open found at the name. Only nothing lets a reader go on as if no
+// file were there; a file that stands there unread (the door's line says why) or past
+// the bound (the reader's line) is what the name holds, and no writer replaces it.
+enum class vfs_bounded { opened, nothing, unreadable, too_long };
+
+// opened with *out open for reading, delivering at most bound + 1 bytes; too_long with
+// the line, unless reader is null; *out null otherwise.
+vfs_bounded vfs_open_bounded(vfs_file** out, const char* name, uint32_t bound, const char* reader);
 // After reading f: 1, with the line unless reader is null, when f delivered more than
 // bound bytes, so what it gave is to be refused too.
 int vfs_bound_passed(const vfs_file* f, const char* name, uint32_t bound, const char* reader);

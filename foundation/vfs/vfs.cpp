@@ -8,6 +8,7 @@
 #include "foundation/door/search_folders.h"
 #include "foundation/handle/gzip_stream.h"
 #include "foundation/index/file_index.h"
+#include "foundation/index/index_downloads.h"
 #include "foundation/memory.h"
 #include "foundation/os_paths.h"
 
@@ -138,9 +139,12 @@ vfs_found open_index_entry(vfs_file* f, const file_index_entry* entry, bool pack
 
 // The index fallback. A loose file removed since the index was built no longer hides
 // the entries behind it; one that stands there but is not read hides them still.
-vfs_found open_from_index(vfs_file* f, const char* name)
+// program_only passes over every entry but those the program brought.
+vfs_found open_from_index(vfs_file* f, const char* name, bool program_only = false)
 {
     for (const auto& [index, packed] : index_candidates(name)) {
+        if (program_only && !file_index_program_own(index))
+            continue;
         const vfs_found found = open_index_entry(f, file_index_get(index), packed);
         if (found != vfs_found::opened)
             vfs_reset(f);
@@ -256,6 +260,47 @@ vfs_found vfs_open_own(vfs_file** out, const char* name)
     // stands there, or a look that failed, is the player's to mend.
     return found == read_found::nothing || found == read_found::link_out ? vfs_found::nothing
                                                                           : vfs_found::unreadable;
+}
+
+vfs_found vfs_open_program(vfs_file** out, const char* name)
+{
+    *out = nullptr;
+    std::string relative;
+    if (data_name_relative(name, &relative))
+        return vfs_found::nothing;
+    auto* f = static_cast<vfs_file*>(mem_alloc(sizeof(vfs_file)));
+    if (!f)
+        return vfs_found::unreadable;
+    vfs_reset(f);
+    vfs_found found = vfs_found::nothing;
+    for (int i = 0; found == vfs_found::nothing && data_search_dir(i); ++i) {
+        if (search_folder_trusted(i) && (found = open_plain_read(f, relative, "rb", i)) != vfs_found::opened)
+            vfs_reset(f);
+    }
+    if (found == vfs_found::nothing)
+        found = open_from_index(f, relative.c_str(), true);
+    if (found == vfs_found::opened)
+        *out = f;
+    else
+        mem_free(f);
+    return found;
+}
+
+bool vfs_own_unreadable(const char* name)
+{
+    std::string relative;
+    if (!user_data_folder() || data_name_relative(name, &relative))
+        return false;
+    read_found found = read_found::nothing;
+    if (FILE* file = data_read_open(relative, 0, "rb", &found))
+        fclose(file);
+    return found == read_found::unreadable;
+}
+
+vfs_found vfs_open_players(vfs_file** out, const char* name)
+{
+    const vfs_found own = vfs_open_own(out, name);
+    return own == vfs_found::nothing ? vfs_open_program(out, name) : own;
 }
 
 int vfs_replace(const char* source, const char* target)

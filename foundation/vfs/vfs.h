@@ -34,6 +34,17 @@ vfs_file* vfs_open_in_folder(const char* folder, const char* name, const char* m
 // replaces it); unreadable when anything else stands there (a folder, a pipe) or the
 // look failed (the read step's line says why), which the caller keeps as it is.
 vfs_found vfs_open_own(vfs_file** out, const char* name);
+// True when the read step could not look at the user folder's copy of name, or open it
+// (its line says why): a writer of the player's own file leaves it as it is. What the
+// write step refuses or replaces itself (a folder, a pipe) is not such a copy.
+bool vfs_own_unreadable(const char* name);
+// Only the copies of a data name the program brought: its search folders (not the
+// user folder) through the read step, then the index entries from them; never one a
+// download brings. The three answers as vfs_open_read gives them.
+vfs_found vfs_open_program(vfs_file** out, const char* name);
+// A file of the player's own (config, setups, key cameras, records): the
+// user folder's copy as vfs_open_own answers it, else vfs_open_program's.
+vfs_found vfs_open_players(vfs_file** out, const char* name);
 // source's file replaces target's, both data names written as the door writes; 0
 // when either is refused or source is missing.
 int vfs_replace(const char* source, const char* target);

@@ -350,13 +350,19 @@ int demo_playback_open()
     clear_tables();
     demo_reader.track = nullptr;
     std::string path;
+    const bool ghost = !demo_settings.chosen[0] && race.time_trial_active && track_folder;
     if (demo_settings.chosen[0])
         path = demo_settings.chosen;
-    else if (race.time_trial_active && track_folder)
+    else if (ghost)
         path = std::string("@") + track_folder + "/fastlap.bvdemo";
     else
         path = "@demos/default.bvdemo";
-    vfs_file* f = vfs_open(path.c_str(), "rb");
+    // The ghost is the player's own record, never one a download brings.
+    vfs_file* f = nullptr;
+    if (ghost)
+        vfs_open_players(&f, path.c_str());
+    else
+        f = vfs_open(path.c_str(), "rb");
     if (!f) {
         // The default demo and the ghost are often simply not there yet.
         if (demo_settings.chosen[0])

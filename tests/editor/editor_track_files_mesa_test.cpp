@@ -6,6 +6,7 @@
 #include "editor/editor_keys.h"
 #include "editor/gradients.h"
 #include "editor/pov_export.h"
+#include "support/console_capture.h"
 #include "gfx/model.h"
 #include "script/script_seams.h"
 #include "gfx/texture_cache.h"
@@ -24,6 +25,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/stat.h>
 
 using edmesa::kH;
 using edmesa::kW;
@@ -273,4 +277,97 @@ TEST(EditorTrackFiles, ScriptObjectsNeverReachTheSavedFiles)
         p.check(saved.find("500.0") == std::string::npos, "the saved statues leave the script's out");
         return p.text;
     });
+}
+
+namespace {
+
+// The player's own copies of some of the sample's files in the user folder, each of
+// which may not be read: mode 0, and no capability that reads past it (the suite runs
+// as root), so that the read step's look fails as it does for a file left by another
+// user. Before the window: a process with threads cannot leave its capabilities so.
+void files_that_may_not_be_read(bvtest::Problems& p, const bvtest::TempDir& root,
+                                const std::vector<std::pair<std::string, std::string>>& files)
+{
+    const std::string folder = root / "user/Brovanta/tracks/sample/";
+    for (const auto& [name, bytes] : files) {
+        bvtest::write_file(folder + name, bytes);
+        chmod((folder + name).c_str(), 0);
+    }
+    p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
+}
+
+std::string players_copy(const bvtest::TempDir& root, const std::string& name)
+{
+    const std::string path = root / "user/Brovanta/tracks/sample/" + name;
+    chmod(path.c_str(), 0644);
+    return bvtest::read_file(path);
+}
+
+}  // namespace
+
+// A track file that may not be read loads as none, and the editor's save leaves it as
+// it stood: the status names each one, never "Saved!" as if all was written, and the
+// edits stay marked unsaved. The rest of the track is saved.
+TEST(EditorTrackFiles, ASaveLeavesEachFileItsLoadCouldNotReadAsItStood)
+{
+    bvtest::in_fresh_process([] {
+        bvtest::Problems p;
+        bvtest::TempDir root;
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"billboards", "[1 2 3] 4 5 @billboards/tree.png\n"},
+            {"statues", "[1 0 1] 0 @models/cube.jm @statues/hay.png null\n"},
+            {"decals", "[50 50] 0.25 4 1 @decals/start_line.png\n"},
+            {"timing_gates", "checkpoints:\n10 [0 0 0] [1 0 0]\nfirstlap:\n0 0 0\nnormallap:\n0 0 0\n"},
+            {"edinfo", "add_gradient 1 2 3 4\n"}};
+        files_that_may_not_be_read(p, root, files);
+        if (!edmesa::open_window(root))
+            return p.text;
+        const std::string loaded = edmesa::load_track(root.path(), "tracks/sample");
+        if (!loaded.empty())
+            return p.text + loaded;
+        p.check(timing_gates.checkpoint_count == 0 && gradient_count() == 0 && track_terrain.decals.count == 0,
+                "the files that may not be read loaded as none");
+        track_terrain.change_flags = 7;
+        edmesa::point_at_world(600, 600);
+        press('s');
+        p.same(editor_state.status_text,
+               "Saved, but billboards, statues, decals, timing_gates and edinfo kept as they were: the load could not "
+               "read them",
+               "the save's status");
+        p.check((track_terrain.change_flags & 2) != 0, "the track is still marked changed");
+        for (const auto& [name, bytes] : files)
+            p.same(players_copy(root, name), bytes, name + " as it stood");
+        for (const char* name : {"terrain.hf", "terrain.png", "tilemap", "shading.ppm"})
+            p.check(bvtest::file_exists(root / "user/Brovanta/tracks/sample/" + name), std::string("saved: ") + name);
+        return p.text;
+    });
+}
+
+// Heights, a tile list, a tile map or shadows that may not be read refuse the track,
+// as missing heights do: a load without them would save flat ground, or another tile
+// list, over the player's. A tileinfo that may not be read is never passed over for
+// the older texturelist beside it, which would load.
+TEST(EditorTrackFiles, GroundFilesThatMayNotBeReadRefuseTheTrack)
+{
+    for (const char* name : {"terrain.hf", "terrain.png", "tileinfo", "tilemap", "shadows.pgm"}) {
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            bvtest::TempDir root;
+            bvtest::write_file(root / "user/Brovanta/tracks/sample/texturelist",
+                               "1 5 15 tiles/dirt.png\n1 5 15 tiles/packed_dirt.png\n1 5 15 tiles/grass.png\n");
+            files_that_may_not_be_read(p, root, {{name, "THE PLAYER'S\n"}});
+            if (!edmesa::open_window(root))
+                return p.text;
+            ConsoleCapture console;
+            const std::string loaded = edmesa::load_track(root.path(), "tracks/sample");
+            const std::string what = std::string(name) + ": ";
+            p.check(!loaded.empty() && !track_folder, what + "the track loaded");
+            p.same(track_load_failure(), "Can't load track 'tracks/sample'", what + "the failure");
+            const std::string line = "Read of " + (root / "user/Brovanta/tracks/sample/") + name +
+                                     " refused: could not look at it: Permission denied\n";
+            p.check(console.text().find(line) != std::string::npos, what + "no line " + line + console.text());
+            p.same(players_copy(root, name), "THE PLAYER'S\n", what + "the file");
+            return p.text;
+        });
+    }
 }

@@ -18,12 +18,17 @@
 #include "settings_fixture.h"
 #include "sim/physics_world.h"
 #include "sim/rider_slot.h"
+#include "support/archive_bytes.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
+#include "view/trackside_view.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+
+#include <sched.h>
+#include <sys/stat.h>
 
 namespace fronttest {
 namespace {
@@ -112,6 +117,53 @@ TEST(ConsoleFiles, SetupsWrittenAndRead)
         p.same(run("/writesetup in_the_way"),
                "Write to " + (f.user / "Brovanta/setups/in_the_way") + " refused: a folder stands there|Error writing setup",
                "a folder in the way");
+    });
+}
+
+// A setup or camera keys of the player's come from the user folder, else from the
+// program's own folders, never from an archive a download put at the top of the user
+// folder; and one of the player's that may not be read is never written over.
+TEST(ConsoleFiles, ThePlayersSetupsAndKeysAreTheirOwnOrTheProgramsAndKeptWhenUnread)
+{
+    in_fresh_settings([](Problems& p, const folders& f) {
+        front_end_install();
+        message_log_clear();
+        const std::string own = f.user / "Brovanta/";
+        write_file(own + "stranger.saf", bvtest::saf_bytes({{"setups/fast", "stability=5\n"},
+                                                            {"keycam/fly", "1 2 3 1 0 0 0 90 7\n"}}));
+        write_file(f.game / "setups/program", "stability=33\n");
+        write_file(f.game / "keycam/program", "4 5 6 1 0 0 0 90 8\n");
+        file_index_list();
+        stability_slider.value = 60;
+        camera_keys.count = 0;
+        p.same(run("/readsetup fast"), "Error reading setup", "a setup only a download brings");
+        p.same(run("/readkeys fly"), "Error reading camera keys", "keys only a download brings");
+        p.check(stability_slider.value == 60 && camera_keys.count == 0, "nothing read from the download");
+        p.same(run("/readsetup program"), "Setup updated", "the program's setup");
+        p.same(run("/readkeys program"), "Camera keys updated", "the program's keys");
+        p.check(stability_slider.value == 33 && camera_keys.count == 1, "the program's read");
+        write_file(own + "setups/program", "stability=44\n");
+        p.same(run("/readsetup program"), "Setup updated", "the player's setup");
+        p.check(stability_slider.value == 44, "the player's own comes first");
+
+        // Files of the player's that may not be read (mode 0, and no capability that
+        // reads past it: the suite runs as root).
+        write_file(own + "setups/mine", "stability=7\n");
+        write_file(own + "keycam/mine", "7 8 9 1 0 0 0 90 9\n");
+        chmod((own + "setups/mine").c_str(), 0);
+        chmod((own + "keycam/mine").c_str(), 0);
+        p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
+        auto refused = [&](const std::string& name) {
+            return "Read of " + own + name + " refused: could not look at it: Permission denied|";
+        };
+        p.same(run("/readsetup mine"), refused("setups/mine") + "Error reading setup", "a setup that may not be read");
+        p.check(stability_slider.value == 44, "no other setup read in its place");
+        p.same(run("/writesetup mine"), refused("setups/mine") + "Error writing setup", "written over");
+        p.same(run("/writekeys mine"), refused("keycam/mine") + "Error saving camera keys", "keys written over");
+        chmod((own + "setups/mine").c_str(), 0644);
+        chmod((own + "keycam/mine").c_str(), 0644);
+        p.same(read_file(own + "setups/mine"), "stability=7\n", "the setup as it stood");
+        p.same(read_file(own + "keycam/mine"), "7 8 9 1 0 0 0 90 9\n", "the keys as they stood");
     });
 }
 

@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The leak checker's entry point, present only in the sanitizer build.
@@ -487,6 +489,15 @@ TEST(TimeTrial, LapsSetTheBestAndTheGhostIsReplacedOnlyWhenBeaten)
         p.check(time_trial_copy_ghost() == 1 &&
                     bvtest::read_file(folder + "fastlap.bvdemo") == bvtest::read_file(folder + "lastlap.bvdemo"),
                 "the copy replaces the ghost");
+
+        // A record that may not be read (mode 0, and no capability that reads past it:
+        // the suite runs as root) is never copied over.
+        bvtest::write_file(folder + "fastlap.bvdemo", "the player's record");
+        chmod((folder + "fastlap.bvdemo").c_str(), 0);
+        p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
+        p.check(time_trial_copy_ghost() == 0, "a record that may not be read was replaced");
+        chmod((folder + "fastlap.bvdemo").c_str(), 0644);
+        p.same(bvtest::read_file(folder + "fastlap.bvdemo"), "the player's record", "the record as it stood");
         return p.text;
     });
 }

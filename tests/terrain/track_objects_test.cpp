@@ -253,7 +253,8 @@ TEST(Statues, PastTheTracksBoundsAreRefusedWithTheRestOfTheFileInOneLine)
             (gates ? timing_gates_read : statues_read)(file.c_str());
             const std::string line = (gates ? "Timing gates: " : "Statues: ") + file + " refused: longer than ";
             EXPECT_EQ(statue_count() == 1 && console.text().find(line) == std::string::npos, fits) << size;
-            EXPECT_TRUE(fits || (bvtest::bytes_read() - before < 65536 && (gates || statues_file_kept()) &&
+            EXPECT_TRUE(fits || (bvtest::bytes_read() - before < 65536 &&
+                                 (gates ? timing_gates_file_kept() : statues_file_kept()) == file_kept::too_long &&
                                  console.text() == line + std::to_string(bound) + " bytes\n")) << console.text();
         }
 }

@@ -2,6 +2,7 @@
 // program writes at exit holds every key, is stable from run to run, and survives a
 // run that ends before the lists are built.
 #include "race/program/program_window.h"
+#include "support/archive_bytes.h"
 #include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,23 @@ TEST(ProgramConfig, AnUnreadableConfigIsLeftAlone)
     bvtest::WindowedRun run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_TRUE(bvtest::file_exists(home / "xdg/Brovanta/config/kept"));
+}
+
+// An archive at the top of the user folder that brings a "config" is a stranger's:
+// with no config of the player's, the run starts from the program's own settings, and
+// the file it writes at exit holds none of the archive's.
+TEST(ProgramConfig, AStrangersArchiveBringsNoSettings)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    TempDir home;
+    bvtest::write_file(home / "xdg/Brovanta/stranger.saf",
+                       bvtest::saf_bytes({{"config", "name=Stranger\nfov=95\nvideo_mode=Windowed\n"}}));
+    bvtest::WindowedRun run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    const std::string written = config_of(home);
+    EXPECT_TRUE(has(written, "\nfov=")) << written;
+    EXPECT_FALSE(has(written, "Stranger") || has(written, "\nfov=95.000000\n")) << written;
 }
 
 }  // namespace
