@@ -39,9 +39,10 @@ int image_load_rgba(const char* name, uint8_t** pixels, int* w, int* h);
 // text chunks.
 inline constexpr uint32_t kGray16PictureMax = uint32_t(576) << 20;
 
-// Any PNG as host-order 16-bit grey; 8-bit samples v become v x 257. -1 for a file
-// longer than kGray16PictureMax, refused unread (or a gzip one once inflated past it)
-// with a line.
+// Any PNG as host-order 16-bit grey; 8-bit samples v become v x 257. 0 when nothing
+// stands at name; -1, with a line, for a file longer than kGray16PictureMax, refused
+// unread (or a gzip one once inflated past it), one that may not be read, and one that
+// is not a picture that reads.
 int png_read_gray16(const char* name, uint16_t** samples, int* w, int* h);
 
 // 16-bit grey, rows top first (terrain heights).

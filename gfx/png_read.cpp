@@ -9,7 +9,9 @@
 #include "gfx/png_io.h"
 #include "gfx/png_text.h"
 
+#include "foundation/front_door.h"
 #include "foundation/memory.h"
+#include "foundation/text/text_util.h"
 #include "foundation/vfs/capped_read.h"
 #include "foundation/vfs/file_bound.h"
 #include "foundation/vfs/vfs.h"
@@ -173,7 +175,14 @@ int png_read_gray16(const char* name, uint16_t** samples, int* w, int* h)
     vfs_close(f);
     if (!ok || passed) {
         release(&r);
-        return passed ? -1 : 0;
+        // A picture that stands there and does not read is what the name holds: the
+        // heights are refused, never taken as flat ground for a save to write over it.
+        if (!passed) {
+            char line[1100];
+            format_string(line, sizeof line, "Error reading heights: '%.950s' is not a picture that reads", name);
+            console_print(line);
+        }
+        return -1;
     }
     mem_free(r.text.text);
     auto* out = reinterpret_cast<uint16_t*>(r.pixels);

@@ -370,4 +370,20 @@ TEST(EditorTrackFiles, GroundFilesThatMayNotBeReadRefuseTheTrack)
             return p.text;
         });
     }
+    // A picture of heights that may be read but does not read refuses the track too.
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        bvtest::TempDir root;
+        const std::string picture = root / "user/Brovanta/tracks/sample/terrain.png";
+        bvtest::write_file(picture, "\x89PNG\r\n\x1a\nTHE PLAYER'S BROKEN PICTURE");
+        if (!edmesa::open_window(root))
+            return p.text;
+        ConsoleCapture console;
+        const std::string loaded = edmesa::load_track(root.path(), "tracks/sample");
+        p.check(!loaded.empty() && !track_folder, "a broken picture: the track loaded");
+        const std::string line = "Error reading heights: '@tracks/sample/terrain.png' is not a picture that reads\n";
+        p.check(console.text().find(line) != std::string::npos, "no line " + line + console.text());
+        p.same(bvtest::read_file(picture), "\x89PNG\r\n\x1a\nTHE PLAYER'S BROKEN PICTURE", "the broken picture");
+        return p.text;
+    });
 }
