@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -594,6 +595,13 @@ void series_pack(const std::string& user, const std::string& archive, const std:
         bvtest::write_file(user + "/" + archive, bvtest::saf_bytes(entries));
 }
 
+// Files made after this are newer by their birth time, which a file system may keep no
+// finer than its clock's tick.
+void after_a_tick()
+{
+    usleep(20000);
+}
+
 // One download of more series than the bound (an archive of "a/s000.series" on, or a
 // loose pack in "demos") is cut at 200 with one line, and all downloads together at
 // their bounds as shipped: two of 10,000 events or 8 MiB are read whole, and the third's
@@ -616,10 +624,11 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
          "Series a/s200.series refused: more than 200 series files from @U@/a.saf, the rest of them not read\n", 202},
         {[&](const std::string& user) { series_pack(user, "", "demos/", 201, small); },
          "Series demos/s200.series refused: more than 200 series files from @U@/demos, the rest of them not read\n", 202},
-        // The player's folder is no download, yet it holds what one may: 200 with "mine".
+        // The player's folder is no download, yet it holds what one may: 200 with "mine",
+        // past which the newest go.
         {[&](const std::string& user) { series_pack(user, "", "series/", 199, small); }, "", 201},
         {[&](const std::string& user) { series_pack(user, "", "series/", 200, small); },
-         "Series series/s199.series refused: more than 200 series files from @U@/series, the rest of them not read\n", 201},
+         "Series shortened @U@/series: the newest past 200 files left out: 1, the newest s199.series\n", 201},
         {[&](const std::string& user) { series_pack(user, "a.saf", "a/", 3, widest); },
          "Series a/s002.series refused: series files past 8 MiB in all\n", 4},
         {[&](const std::string& user) {
@@ -650,8 +659,9 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
         bvtest::TempDir root;
         const std::string user = root / "user/Brovanta";
         bvtest::use_built_data(root);
-        c.make(user);
         bvtest::write_file(user + "/series/mine.series", series_text("Mine 0 Novice", {Event{}}));
+        after_a_tick();
+        c.make(user);
         bvtest::write_file(user + "/series/valley.series_standings", "3 1 2 4 5 6 7 8 9 \n");
         std::string lines = c.refused;
         for (size_t at; (at = lines.find("@U@")) != std::string::npos;)
@@ -681,5 +691,191 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
         });
     }
 }
+
+// The series lines said, in order.
+std::string series_lines(const std::string& log)
+{
+    std::string said;
+    for (size_t at = log.find("Series "); at != std::string::npos; at = log.find("Series ", at + 1))
+        said += log.substr(at, log.find('\n', at) + 1 - at);
+    return said;
+}
+
+// An archive of n tracks "tracks/<prefix><i>/terrain.hf", i in 7 digits.
+std::string track_archive(const std::string& prefix, int n)
+{
+    std::string header;
+    char number[16];
+    for (int i = 0; i < n; ++i) {
+        snprintf(number, sizeof number, "%07d", i);
+        header += "0 tracks/" + prefix + number + "/terrain.hf\n";
+    }
+    return header + "-\n";
+}
+
+// A start with 40,000 listed tracks beside one download "pack" of ten series whose
+// 10,000 events name them in upper case: each event finds its track in a few
+// comparisons and each series says so in one line, and the start comes within 2 s of
+// the same start without the series. One looser look at a time (a comparison with each
+// listed track) took 12 s, with a line per event.
+TEST(SeriesFiles, EventsNamingTheirTracksByAnotherCaseCostAFewComparisonsAndOneLineASeries)
+{
+    const std::string letters = "abcd";
+    std::vector<std::string> texts;
+    for (int k = 0; k < 10; ++k) {
+        std::vector<Event> events(kSeriesMaxEvents);
+        char folder[32];
+        for (int i = 0; i < kSeriesMaxEvents; ++i) {
+            const int track = (k * kSeriesMaxEvents + i) * 4;
+            snprintf(folder, sizeof folder, "tracks/%c%07d", toupper(letters[size_t(track % 4)]), track / 4);
+            events[size_t(i)].track = folder;
+        }
+        texts.push_back(series_text("S" + std::to_string(k) + " 0 Novice", events));
+    }
+    bvtest::TempDir control_root, root;
+    for (const bvtest::TempDir* r : {&control_root, &root}) {
+        bvtest::use_built_data(*r);
+        for (const char letter : letters)
+            bvtest::write_file(*r / ("user/Brovanta/tracks/" + std::string(1, letter) + ".saf"),
+                               track_archive(std::string(1, letter), 10000));
+    }
+    for (size_t k = 0; k < texts.size(); ++k)
+        bvtest::write_file(root / ("user/Brovanta/pack/s" + std::to_string(k) + ".series"), texts[k]);
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        const auto start = [](const bvtest::TempDir& r, int32_t want) {
+            bvtest::use_folders(r / "user", r / "game");
+            return bvtest::run_measured([want] {
+                const simtest::LogCapture said;
+                scan_tracks();
+                const int64_t compared = track_list_names_compared();
+                series_read_all();
+                int32_t events = 0;
+                for (int32_t i = 0; i < series_count(); ++i)
+                    events += series_at(i)->event_count;
+                const std::string lines = series_lines(said.text());
+                const size_t told = std::count(lines.begin(), lines.end(), '\n');
+                const bool one_each = lines.find("Series pack/s0.series: 1000 events name their track only by another "
+                                                 "letter case, the first 'tracks/A0000000' for 'tracks/a0000000'\n") !=
+                                      std::string::npos;
+                const bool few = track_list_names_compared() - compared < 100 * int64_t(events);
+                fprintf(stderr, "%d events, %zu lines, %lld names compared\n", int(events), told,
+                        (long long)(track_list_names_compared() - compared));
+                return track_count == 40002 && events == want && told == size_t(want > 4 ? 10 : 0) &&
+                               (want == 4 || one_each) && few && said.text().find("Track '") == std::string::npos
+                           ? 1
+                           : 0;
+            });
+        };
+        const bvtest::ChildCost control = start(control_root, 4);
+        const bvtest::ChildCost cost = start(root, 4 + 10 * kSeriesMaxEvents);
+        fprintf(stderr, "%s\n%s\n", bvtest::describe("control", control).c_str(),
+                bvtest::describe("10,000 events by another case", cost).c_str());
+        const double slowdown = bvtest::kUnderSanitizers ? 4 : 1;
+        p.check(control.finished && control.result == 1, "the control start");
+        p.check(cost.finished && cost.result == 1, "the series read, each event by a few comparisons, a line a series");
+        p.check(cost.seconds < control.seconds + 2 * slowdown,
+                bvtest::describe("the series", cost) + " against " + bvtest::describe("control", control));
+        return p.text;
+    });
+}
+
+// A pack unpacked at the top brings ten series of 1,000 events into each of the game's
+// folders and two of its own. Only the user folder's "series" holds the player's own
+// championships, read whole; every other folder's are the downloads', within their
+// 20,000 events in all (once 70,004 events were read, and 302 MB spent).
+TEST(SeriesFiles, OnlyTheUserFoldersSeriesFolderHoldsThePlayersOwn)
+{
+    const std::string thousand = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents));
+    bvtest::TempDir control_root, root;
+    for (const bvtest::TempDir* r : {&control_root, &root})
+        bvtest::use_built_data(*r);
+    for (const char* folder : {"demos/", "setups/", "keycam/", "outgoing/", "series/", "p0/", "p1/"})
+        series_pack(root / "user/Brovanta", "", folder, 10, thousand);
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        const auto start = [](const bvtest::TempDir& r, int32_t want) {
+            bvtest::use_folders(r / "user", r / "game");
+            return bvtest::run_measured([want] {
+                const simtest::LogCapture said;
+                scan_tracks();
+                series_read_all();
+                int32_t events = 0, from_series = 0;
+                for (int32_t i = 0; i < series_count(); ++i) {
+                    events += series_at(i)->event_count;
+                    if (strncmp(series_at(i)->standings_path, "@series/s", 9) == 0)
+                        from_series += series_at(i)->event_count;
+                }
+                fprintf(stderr, "%d events read\n", int(events));
+                return events == want && from_series == (want > 4 ? 10 * kSeriesMaxEvents : 0) ? 1 : 0;
+            });
+        };
+        const bvtest::ChildCost control = start(control_root, 4);
+        const bvtest::ChildCost cost = start(root, 4 + kSeriesMaxEventsInAll + kSeriesMaxEventsFromDownloads);
+        fprintf(stderr, "%s\n%s\n", bvtest::describe("control", control).c_str(),
+                bvtest::describe("the pack at the top", cost).c_str());
+        p.check(control.finished && control.result == 1, "the control start");
+        p.check(cost.finished && cost.result == 1, "the player's 10,000 events and 20,000 from downloads");
+        return p.text;
+    });
+}
+
+// A pack of series dropped into the player's "series" after the player's own: past the
+// folder's bounds (200 files, 10,000 events) its newest are left out, named in one
+// line, and the player's older series is read. At each bound all are read.
+TEST(SeriesFiles, APackDroppedIntoTheSeriesFolderLeavesOutItsNewestNotThePlayersOlder)
+{
+    const std::string tiny = sized("S 0 Novice 0", 12);
+    const std::string thousand = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents));
+    const std::string fewer = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents - 1));
+    const struct {
+        const char* name;
+        std::function<void(const std::string& user)> make;
+        int32_t read;   // beside the bundled championship
+        const char* line;
+    } rows[] = {
+        {"199 tiny", [&](const std::string& user) { series_pack(user, "", "series/a", 199, tiny); }, 200, ""},
+        {"200 tiny", [&](const std::string& user) { series_pack(user, "", "series/a", 200, tiny); }, 200,
+         "Series shortened @U@/series: the newest past 200 files left out: 1, the newest as199.series\n"},
+        {"9,999 events",
+         [&](const std::string& user) {
+             series_pack(user, "", "series/a", 9, thousand);
+             bvtest::write_file(user + "/series/b.series", fewer);
+         },
+         11, ""},
+        {"10,000 events",
+         [&](const std::string& user) {
+             series_pack(user, "", "series/a", 9, thousand);
+             bvtest::write_file(user + "/series/b.series", thousand);
+         },
+         10, "Series shortened @U@/series: the newest past 10000 events left out: 1, the newest b.series\n"},
+    };
+    for (const auto& row : rows) {
+        bvtest::TempDir root;
+        const std::string user = root / "user/Brovanta";
+        bvtest::use_built_data(root);
+        bvtest::write_file(user + "/series/mine.series", series_text("Mine 0 Novice", {Event{}}));
+        after_a_tick();
+        row.make(user);
+        std::string line = row.line;
+        if (const size_t at = line.find("@U@"); at != std::string::npos)
+            line.replace(at, 3, user);
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            scan_tracks();
+            const simtest::LogCapture said;
+            series_read_all();
+            const std::string what = std::string(row.name) + ": ";
+            p.same(series_lines(said.text()), line, what + "what was said");
+            p.check(series_count() == row.read + 1, what + std::to_string(series_count()) + " series read");
+            bool mine = false;
+            for (int32_t i = 0; i < series_count(); ++i)
+                mine = mine || std::string(series_at(i)->title) == "Mine";
+            p.check(mine, what + "the player's series");
+            return p.text;
+        });
+    }
+}
+
 
 }  // namespace
