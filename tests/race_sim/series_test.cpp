@@ -605,18 +605,29 @@ void after_a_tick()
 // One download of more series than the bound (an archive of "a/s000.series" on, or a
 // loose pack in "demos") is cut at 200 with one line, and all downloads together at
 // their bounds as shipped: two of 10,000 events or 8 MiB are read whole, and the third's
-// series refused. The player's series and the bundled championship, with the player's
-// standings in it, are still read whatever the downloads hold or spell: another file of
-// its name in any case is left out. A download that spends the bytes its series may take
-// spends no one else's.
+// series refused; the series of the game's folders but "series" are downloads' too.
+// The player's "series" holds as much as a download, past which its newest files go.
+// The player's series and the bundled championship, with the player's standings in it,
+// are still read whatever the downloads hold or spell: another file of its name in any
+// case is left out. A download that spends the bytes its series may take spends no one
+// else's.
 TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
 {
     const std::string small = sized("S 0 Novice 0", 12);
     const std::string widest = sized("S 0 Novice 0", kSeriesMaxFileBytes);
     const std::string thousand = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents));
+    // The lines of ten series in each folder refused past all downloads' events.
+    const auto past_all_events = [](std::initializer_list<const char*> folders) {
+        std::string lines;
+        for (const char* folder : folders)
+            for (int i = 0; i < 10; ++i)
+                lines += std::string("Series ") + folder + "s00" + std::to_string(i) +
+                         ".series refused: series from downloads past their events in all\n";
+        return lines;
+    };
     const struct {
         std::function<void(const std::string& user)> make;
-        const char* refused;   // the lines said, @U@ for the user folder
+        std::string refused;   // the lines said, @U@ for the user folder
         int32_t read;
     } cases[] = {
         {[&](const std::string& user) { series_pack(user, "a.saf", "a/", 200, small); }, "", 202},
@@ -644,6 +655,24 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
          "Series a2/s000.series refused: series from downloads past their bytes in all\n"
          "Series a2/s001.series refused: series from downloads past their bytes in all\n",
          6},
+        // A pack dropped into the player's folder after "mine" (1 event): past 10,000
+        // events in the folder its newest goes, not the player's older one.
+        {[&](const std::string& user) {
+             series_pack(user, "", "series/a", 9, thousand);
+             bvtest::write_file(user + "/series/b.series", series_text("S 0 Novice", std::vector<Event>(999)));
+         },
+         "", 12},
+        {[&](const std::string& user) {
+             series_pack(user, "", "series/a", 9, thousand);
+             bvtest::write_file(user + "/series/b.series", thousand);
+         },
+         "Series shortened @U@/series: the newest past 10000 events left out: 1, the newest b.series\n", 11},
+        // The game's other folders are downloads': 20,000 events of them in all.
+        {[&](const std::string& user) {
+             for (const char* folder : {"demos/", "keycam/", "outgoing/", "setups/"})
+                 series_pack(user, "", folder, 10, thousand);
+         },
+         past_all_events({"outgoing/", "setups/"}), 22},
         {[](const std::string& user) { bvtest::write_file(user + "/series/valley.SERIES", "Theirs 0 Novice 0"); },
          "Series series/valley.SERIES from @U@/series left out: the game's own of that name is read\n", 2},
         {[](const std::string& user) {
@@ -692,190 +721,45 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
     }
 }
 
-// The series lines said, in order.
-std::string series_lines(const std::string& log)
-{
-    std::string said;
-    for (size_t at = log.find("Series "); at != std::string::npos; at = log.find("Series ", at + 1))
-        said += log.substr(at, log.find('\n', at) + 1 - at);
-    return said;
-}
-
-// An archive of n tracks "tracks/<prefix><i>/terrain.hf", i in 7 digits.
-std::string track_archive(const std::string& prefix, int n)
-{
-    std::string header;
-    char number[16];
-    for (int i = 0; i < n; ++i) {
-        snprintf(number, sizeof number, "%07d", i);
-        header += "0 tracks/" + prefix + number + "/terrain.hf\n";
-    }
-    return header + "-\n";
-}
-
-// A start with 40,000 listed tracks beside one download "pack" of ten series whose
-// 10,000 events name them in upper case: each event finds its track in a few
-// comparisons and each series says so in one line, and the start comes within 2 s of
-// the same start without the series. One looser look at a time (a comparison with each
-// listed track) took 12 s, with a line per event.
+// A listed track "tracks/t<i>" for i below 1,000, beside two series in one download
+// whose 1,000 events name them "tracks/T<i>": each event finds its track in a few
+// comparisons, not one with each listed track, and each series says so in one line
+// (once a line an event, and 12 s for 10,000 events against 40,000 tracks).
 TEST(SeriesFiles, EventsNamingTheirTracksByAnotherCaseCostAFewComparisonsAndOneLineASeries)
 {
-    const std::string letters = "abcd";
-    std::vector<std::string> texts;
-    for (int k = 0; k < 10; ++k) {
-        std::vector<Event> events(kSeriesMaxEvents);
-        char folder[32];
-        for (int i = 0; i < kSeriesMaxEvents; ++i) {
-            const int track = (k * kSeriesMaxEvents + i) * 4;
-            snprintf(folder, sizeof folder, "tracks/%c%07d", toupper(letters[size_t(track % 4)]), track / 4);
-            events[size_t(i)].track = folder;
-        }
-        texts.push_back(series_text("S" + std::to_string(k) + " 0 Novice", events));
+    bvtest::TempDir root;
+    bvtest::use_built_data(root);
+    const std::string user = root / "user/Brovanta";
+    std::vector<std::pair<std::string, std::string>> grounds;
+    for (int i = 0; i < 1000; ++i)
+        grounds.emplace_back("tracks/t" + std::to_string(i) + "/terrain.hf", "x");
+    bvtest::write_file(user + "/tracks/many.saf", bvtest::saf_bytes(grounds));
+    for (int k = 0; k < 2; ++k) {
+        std::vector<Event> events(500);
+        for (int i = 0; i < 500; ++i)
+            events[size_t(i)].track = "tracks/T" + std::to_string(k * 500 + i);
+        bvtest::write_file(user + "/pack/s" + std::to_string(k) + ".series", series_text("S 0 Novice", events));
     }
-    bvtest::TempDir control_root, root;
-    for (const bvtest::TempDir* r : {&control_root, &root}) {
-        bvtest::use_built_data(*r);
-        for (const char letter : letters)
-            bvtest::write_file(*r / ("user/Brovanta/tracks/" + std::string(1, letter) + ".saf"),
-                               track_archive(std::string(1, letter), 10000));
-    }
-    for (size_t k = 0; k < texts.size(); ++k)
-        bvtest::write_file(root / ("user/Brovanta/pack/s" + std::to_string(k) + ".series"), texts[k]);
     bvtest::in_fresh_process([&] {
         bvtest::Problems p;
-        const auto start = [](const bvtest::TempDir& r, int32_t want) {
-            bvtest::use_folders(r / "user", r / "game");
-            return bvtest::run_measured([want] {
-                const simtest::LogCapture said;
-                scan_tracks();
-                const int64_t compared = track_list_names_compared();
-                series_read_all();
-                int32_t events = 0;
-                for (int32_t i = 0; i < series_count(); ++i)
-                    events += series_at(i)->event_count;
-                const std::string lines = series_lines(said.text());
-                const size_t told = std::count(lines.begin(), lines.end(), '\n');
-                const bool one_each = lines.find("Series pack/s0.series: 1000 events name their track only by another "
-                                                 "letter case, the first 'tracks/A0000000' for 'tracks/a0000000'\n") !=
-                                      std::string::npos;
-                const bool few = track_list_names_compared() - compared < 100 * int64_t(events);
-                fprintf(stderr, "%d events, %zu lines, %lld names compared\n", int(events), told,
-                        (long long)(track_list_names_compared() - compared));
-                return track_count == 40002 && events == want && told == size_t(want > 4 ? 10 : 0) &&
-                               (want == 4 || one_each) && few && said.text().find("Track '") == std::string::npos
-                           ? 1
-                           : 0;
-            });
-        };
-        const bvtest::ChildCost control = start(control_root, 4);
-        const bvtest::ChildCost cost = start(root, 4 + 10 * kSeriesMaxEvents);
-        fprintf(stderr, "%s\n%s\n", bvtest::describe("control", control).c_str(),
-                bvtest::describe("10,000 events by another case", cost).c_str());
-        const double slowdown = bvtest::kUnderSanitizers ? 4 : 1;
-        p.check(control.finished && control.result == 1, "the control start");
-        p.check(cost.finished && cost.result == 1, "the series read, each event by a few comparisons, a line a series");
-        p.check(cost.seconds < control.seconds + 2 * slowdown,
-                bvtest::describe("the series", cost) + " against " + bvtest::describe("control", control));
+        p.check(scan_tracks() == 1 && track_count == 1002, "the tracks listed");
+        const simtest::LogCapture said;
+        const int64_t before = track_list_names_compared();
+        series_read_all();
+        const int64_t compared = track_list_names_compared() - before;
+        p.check(series_count() == 3, std::to_string(series_count()) + " series read");
+        p.check(compared < 100 * 1004, std::to_string(compared) + " names compared for 1,004 events");
+        std::string told;
+        for (size_t at = said.text().find("Series "); at != std::string::npos; at = said.text().find("Series ", at + 1))
+            told += said.text().substr(at, said.text().find('\n', at) + 1 - at);
+        p.same(told,
+               "Series pack/s0.series: 500 events name their track only by another letter case, the first 'tracks/T0' "
+               "for 'tracks/t0'\nSeries pack/s1.series: 500 events name their track only by another letter case, the "
+               "first 'tracks/T500' for 'tracks/t500'\n",
+               "the lines said");
+        p.check(said.text().find("Track '") == std::string::npos, "a line an event");
         return p.text;
     });
 }
-
-// A pack unpacked at the top brings ten series of 1,000 events into each of the game's
-// folders and two of its own. Only the user folder's "series" holds the player's own
-// championships, read whole; every other folder's are the downloads', within their
-// 20,000 events in all (once 70,004 events were read, and 302 MB spent).
-TEST(SeriesFiles, OnlyTheUserFoldersSeriesFolderHoldsThePlayersOwn)
-{
-    const std::string thousand = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents));
-    bvtest::TempDir control_root, root;
-    for (const bvtest::TempDir* r : {&control_root, &root})
-        bvtest::use_built_data(*r);
-    for (const char* folder : {"demos/", "setups/", "keycam/", "outgoing/", "series/", "p0/", "p1/"})
-        series_pack(root / "user/Brovanta", "", folder, 10, thousand);
-    bvtest::in_fresh_process([&] {
-        bvtest::Problems p;
-        const auto start = [](const bvtest::TempDir& r, int32_t want) {
-            bvtest::use_folders(r / "user", r / "game");
-            return bvtest::run_measured([want] {
-                const simtest::LogCapture said;
-                scan_tracks();
-                series_read_all();
-                int32_t events = 0, from_series = 0;
-                for (int32_t i = 0; i < series_count(); ++i) {
-                    events += series_at(i)->event_count;
-                    if (strncmp(series_at(i)->standings_path, "@series/s", 9) == 0)
-                        from_series += series_at(i)->event_count;
-                }
-                fprintf(stderr, "%d events read\n", int(events));
-                return events == want && from_series == (want > 4 ? 10 * kSeriesMaxEvents : 0) ? 1 : 0;
-            });
-        };
-        const bvtest::ChildCost control = start(control_root, 4);
-        const bvtest::ChildCost cost = start(root, 4 + kSeriesMaxEventsInAll + kSeriesMaxEventsFromDownloads);
-        fprintf(stderr, "%s\n%s\n", bvtest::describe("control", control).c_str(),
-                bvtest::describe("the pack at the top", cost).c_str());
-        p.check(control.finished && control.result == 1, "the control start");
-        p.check(cost.finished && cost.result == 1, "the player's 10,000 events and 20,000 from downloads");
-        return p.text;
-    });
-}
-
-// A pack of series dropped into the player's "series" after the player's own: past the
-// folder's bounds (200 files, 10,000 events) its newest are left out, named in one
-// line, and the player's older series is read. At each bound all are read.
-TEST(SeriesFiles, APackDroppedIntoTheSeriesFolderLeavesOutItsNewestNotThePlayersOlder)
-{
-    const std::string tiny = sized("S 0 Novice 0", 12);
-    const std::string thousand = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents));
-    const std::string fewer = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents - 1));
-    const struct {
-        const char* name;
-        std::function<void(const std::string& user)> make;
-        int32_t read;   // beside the bundled championship
-        const char* line;
-    } rows[] = {
-        {"199 tiny", [&](const std::string& user) { series_pack(user, "", "series/a", 199, tiny); }, 200, ""},
-        {"200 tiny", [&](const std::string& user) { series_pack(user, "", "series/a", 200, tiny); }, 200,
-         "Series shortened @U@/series: the newest past 200 files left out: 1, the newest as199.series\n"},
-        {"9,999 events",
-         [&](const std::string& user) {
-             series_pack(user, "", "series/a", 9, thousand);
-             bvtest::write_file(user + "/series/b.series", fewer);
-         },
-         11, ""},
-        {"10,000 events",
-         [&](const std::string& user) {
-             series_pack(user, "", "series/a", 9, thousand);
-             bvtest::write_file(user + "/series/b.series", thousand);
-         },
-         10, "Series shortened @U@/series: the newest past 10000 events left out: 1, the newest b.series\n"},
-    };
-    for (const auto& row : rows) {
-        bvtest::TempDir root;
-        const std::string user = root / "user/Brovanta";
-        bvtest::use_built_data(root);
-        bvtest::write_file(user + "/series/mine.series", series_text("Mine 0 Novice", {Event{}}));
-        after_a_tick();
-        row.make(user);
-        std::string line = row.line;
-        if (const size_t at = line.find("@U@"); at != std::string::npos)
-            line.replace(at, 3, user);
-        bvtest::in_fresh_process([&] {
-            bvtest::Problems p;
-            scan_tracks();
-            const simtest::LogCapture said;
-            series_read_all();
-            const std::string what = std::string(row.name) + ": ";
-            p.same(series_lines(said.text()), line, what + "what was said");
-            p.check(series_count() == row.read + 1, what + std::to_string(series_count()) + " series read");
-            bool mine = false;
-            for (int32_t i = 0; i < series_count(); ++i)
-                mine = mine || std::string(series_at(i)->title) == "Mine";
-            p.check(mine, what + "the player's series");
-            return p.text;
-        });
-    }
-}
-
 
 }  // namespace

@@ -22,9 +22,7 @@
 #include <string>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 TEST(TrackList, ComesFromTheIndexSortedByTitle)
@@ -631,22 +629,6 @@ TEST(TrackList, NoFloodOutsideTracksHidesThePlayersTrack)
         });
 }
 
-namespace {
-
-// Root reads what a folder's mode refuses only through its override capabilities.
-bool drop_read_override()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-        data[cap / 32].effective &= ~(1u << (cap % 32));
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
-}  // namespace
-
 // Beside the listed download "tracks/MyTrack", a name written elsewhere as
 // "tracks/mytrack" takes it by its letter case only where nothing stands at its own
 // spelling: a file there is no track; a folder of the player's that the list cut, that
@@ -697,7 +679,7 @@ TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpellin
             const std::string user = root / "user/Brovanta";
             one_track(user + "/tracks", "MyTrack");
             row.make(user, root / "game");
-            p.check(drop_read_override(), "the capabilities kept");
+            p.check(bvtest::drop_read_override(), "the capabilities kept");
             scan_tracks(row.bound);
             const std::string what = std::string(row.name) + ": ";
             p.check(track_list_title("tracks/MyTrack") && !track_list_title("tracks/mytrack"), what + "the tracks listed");

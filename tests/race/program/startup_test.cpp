@@ -48,9 +48,7 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1146,23 +1144,6 @@ TEST(Startup, AStoredTrackNameFindsItsOneTrackWhateverItsLetterCase)
     }
 }
 
-namespace {
-
-// Root reads what a folder's mode refuses only through its override capabilities:
-// without them, a folder of mode 000 refuses this process as it refuses a player.
-bool drop_read_override()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (syscall(SYS_capget, &header, data) != 0)
-        return false;
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-        data[cap / 32].effective &= ~(1u << (cap % 32));
-    return syscall(SYS_capset, &header, data) == 0;
-}
-
-}  // namespace
-
 // A download "tracks/MyTrack" beside the player's "tracks/mytrack", which the list
 // leaves out: removed, refused (mode 000), or the newest past the cut of "tracks"
 // (lowered to 8 downloads). Config's "track" means the track spelt so or none: New Race
@@ -1191,7 +1172,7 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 start_in_process(home);
                 if (why == gone::refused) {
                     chmod((user + "/tracks/mytrack").c_str(), 0);
-                    p.check(drop_read_override(), "the capabilities kept");
+                    p.check(bvtest::drop_read_override(), "the capabilities kept");
                 }
                 start_bounds bounds;
                 bounds.listing.track_folders = 8;
