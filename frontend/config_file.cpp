@@ -194,9 +194,8 @@ int write_key(vfs_file* f, const config_key& c)
     case kind::choice:
         return setting_line_write(f, c.key, choice_text(static_cast<ui_choice*>(c.value))) >= 0;
     case kind::track: {
-        // Until the track list stands, the text that was read goes back unchanged.
-        const char* folder = track_choice_folder();
-        return setting_line_write(f, "track", folder ? folder : game_settings.track) >= 0;
+        // The text that was read goes back unchanged until the player chooses a track.
+        return setting_line_write(f, "track", track_choice_to_write(game_settings.track)) >= 0;
     }
     case kind::slots: {
         bool ok = true;

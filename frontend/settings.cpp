@@ -1,7 +1,9 @@
 #include "frontend/settings.h"
 
+#include "foundation/front_door.h"
 #include "foundation/intern.h"
 #include "foundation/memory.h"
+#include "foundation/text/text_util.h"
 #include "frontend/message_line.h"
 #include "frontend/texture_choices.h"
 #include "gfx/model_scene.h"
@@ -281,8 +283,23 @@ void video_modes_build(const int32_t* sizes, int count)
     ui_choice_select(&video_mode_choice, selected);
 }
 
-void track_choice_build(const char* folder)
+namespace {
+
+// The selection made when config's track was not listed: while it stays selected, the
+// player has chosen no other track and config keeps the name it read. -1 for none.
+int32_t kept_for_stored = -1;
+
+// Whether config named a track of the player's: the built-in default names none.
+bool players_name(const char* stored)
 {
+    return stored && *stored && strcmp(stored, game_settings_values{}.track) != 0;
+}
+
+}  // namespace
+
+void track_choice_build(const char* stored, const char* named)
+{
+    kept_for_stored = -1;
     mem_free(track_titles);
     track_titles = nullptr;
     track_choice.items = nullptr;
@@ -297,8 +314,27 @@ void track_choice_build(const char* folder)
     track_choice.count = track_count;
     if (track_choice.selected < 0 || track_choice.selected >= track_count)
         track_choice.selected = 0;
-    if (const int32_t listed = track_list_find(folder); listed >= 0)
+    int32_t listed = named ? track_list_find(named) : -1;
+    if (listed < 0)
+        listed = track_list_find_exact(stored);
+    if (listed >= 0) {
         track_choice.selected = listed;
+        return;
+    }
+    // Config's track is the game's own writing: that spelling or none.
+    if (players_name(stored)) {
+        kept_for_stored = track_choice.selected;
+        char line[700];
+        format_string(line, sizeof line, "Config's track '%.500s' is not listed: New Race shows another, and config keeps it",
+                      stored);
+        console_print(line);
+    }
+}
+
+const char* track_choice_to_write(const char* stored)
+{
+    const char* folder = track_choice_folder();
+    return folder && track_choice.selected != kept_for_stored ? folder : stored;
 }
 
 const char* track_choice_folder()
@@ -310,6 +346,7 @@ const char* track_choice_folder()
 
 void settings_release_lists()
 {
+    kept_for_stored = -1;
     mem_free(track_titles);
     track_titles = nullptr;
     track_choice.items = nullptr;

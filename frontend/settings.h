@@ -85,11 +85,17 @@ extern ui_choice* const graphics_choices[4];
 // Start-up builds it before "@config" is read; the selection is kept by text.
 // sizes: count width, height pairs.
 void video_modes_build(const int32_t* sizes, int count);
-// The track choice's items from the track list (titles), selecting the listed folder
-// named by `folder`, or keeping the selection when none is named or listed.
-void track_choice_build(const char* folder);
+// The track choice's items from the track list (titles). Selected: the track the
+// command line names (named, found as track_list_find finds it), else config's track
+// (stored, the one spelt exactly so), else the selection is kept. A stored name that
+// is not listed is said in one line and kept for config until another track is chosen.
+void track_choice_build(const char* stored, const char* named = nullptr);
 // The folder of the selected track, or null while the track list is not built.
 const char* track_choice_folder();
+// What config's "track" is written as: the selected track's folder; the stored name
+// while the list is not built, or while the selection is the one made when the stored
+// name was not listed.
+const char* track_choice_to_write(const char* stored);
 
 // Frees the video-mode list and the track choice's items (shutdown).
 void settings_release_lists();

@@ -40,7 +40,7 @@ void settings_lists_build()
     if (track_count <= 0)
         scan_tracks();
     const auto& named = command_line_options.track;
-    track_choice_build(named && !named->empty() ? named->c_str() : game_settings.track);
+    track_choice_build(game_settings.track, named && !named->empty() ? named->c_str() : nullptr);
     // Only the profile: deriving the detail values again would undo the command line's.
     local_profile_update();
     if (command_line_options.draw_render_stats.value_or(0) != 0)

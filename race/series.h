@@ -20,8 +20,9 @@ inline constexpr int32_t kSeriesFilePoints = 40;
 // widest head fit in 4 MiB. In all, 10,000 events (26 MB of records) and 8 MiB of text
 // (under a second of scanning) hold ten series at those bounds, or hundreds of honest
 // ones, and a page of the series menu shows 20, so 200 files are ten pages. The file
-// bound is charged per download (series_read_all), and the program's own series are
-// read beside whatever the downloads bring.
+// bound is charged per download (series_read_all); the player's own folder "series"
+// holds as much as one download, its newest files left out past that, and it and the
+// program's own series are read beside whatever the downloads bring.
 inline constexpr int32_t kSeriesMaxEvents = 1000;
 inline constexpr uint32_t kSeriesMaxFileBytes = 4 << 20;
 inline constexpr int32_t kSeriesMaxFiles = 200;
@@ -80,7 +81,9 @@ int series_read(series* s, const char* file_name);
 void series_free(series* s);
 // Reads every data file ending ".series" into the table (start-up), within the bounds
 // in all and, for all downloads together, from_downloads; a file that would pass them
-// is refused with one line.
+// is refused with one line. Only the user folder's "series" is the player's own: its
+// files are read oldest first within the bounds in all, the newest past them left out
+// with one line naming them.
 void series_read_all(const series_budget_in_all& from_downloads = kSeriesFromDownloads);
 void series_free_all();
 // The round rankings of every completed event.

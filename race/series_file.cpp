@@ -15,6 +15,7 @@
 
 #include "foundation/vfs/capped_read.h"
 #include "foundation/door/data_name.h"
+#include "foundation/door/download.h"
 #include "foundation/index/file_index.h"
 #include "foundation/index/index_downloads.h"
 #include "foundation/intern.h"
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -78,15 +80,27 @@ int32_t skill_of(const char* word)
     return 2;
 }
 
+// The events of one series that found their track only by another letter case: told
+// once for the series, naming the first.
+struct case_matches {
+    int32_t events = 0;
+    std::string named, found;
+};
+
 // Null when the event is read, else why not.
-const char* read_event(vfs_file* f, series_event* e)
+const char* read_event(vfs_file* f, series_event* e, case_matches& by_case)
 {
     char name[kTextWidth + 1], track[kTextWidth + 1];
     if (!read_text(f, name) || !read_text(f, track))
         return "an event is cut short";
-    e->track = track_list_find(track);
+    const track_lookup found = track_list_lookup(track);
+    e->track = found.index;
     if (e->track < 0)
         return "an event's track is not installed";
+    if (found.how == track_named::by_case && by_case.events++ == 0) {
+        by_case.named = track;
+        by_case.found = track_list[e->track].folder;
+    }
     if (verbose_level)
         qorl_log("  event %s (%s)\n", track, name);
     e->name = intern_string(name);
@@ -101,7 +115,7 @@ const char* read_event(vfs_file* f, series_event* e)
 
 // Null when the series is read, else why not ("" when it holds more events than are
 // left).
-const char* read_body(vfs_file* f, series* s, const char* file_name, int32_t events_left)
+const char* read_body(vfs_file* f, series* s, const char* file_name, int32_t events_left, case_matches& by_case)
 {
     char text[kTextWidth + 1];
     if (!read_text(f, text))
@@ -134,7 +148,7 @@ const char* read_body(vfs_file* f, series* s, const char* file_name, int32_t eve
     }
     s->event_count = events;
     for (int32_t k = 0; k < events; ++k)
-        if (const char* why = read_event(f, &s->events[k]))
+        if (const char* why = read_event(f, &s->events[k], by_case))
             return why;
     return nullptr;
 }
@@ -192,8 +206,10 @@ void series_free(series* s)
 namespace {
 
 // series_read within what is left; the bytes scanned and the events kept come off it.
-// entry: the index entry to read, or -1 for what the name finds.
-int read_within(series* s, const char* file_name, series_budget& left, int entry = -1)
+// entry: the index entry to read, or -1 for what the name finds. With past_left, a
+// series refused only for passing what is left is not said: the bound's line is set
+// there.
+int read_within(series* s, const char* file_name, series_budget& left, int entry = -1, const char** past_left = nullptr)
 {
     memset(s, 0, sizeof *s);
     // The standings file is kept beside the series: both names must stay inside.
@@ -206,7 +222,8 @@ int read_within(series* s, const char* file_name, series_budget& left, int entry
     const uint32_t cap = std::min(kSeriesMaxFileBytes, left.bytes);
     // One byte past the cap tells a series that needs more from one that just fits.
     vfs_cap_rest(f, cap + 1);
-    const char* why = read_body(f, s, file_name, left.events);
+    case_matches by_case;
+    const char* why = read_body(f, s, file_name, left.events, by_case);
     const uint32_t scanned = f->position - start - (f->pushed_back >= 0 ? 1 : 0);
     vfs_close(f);
     if (why && !*why)
@@ -214,6 +231,11 @@ int read_within(series* s, const char* file_name, series_budget& left, int entry
     if (scanned > cap)
         why = cap == kSeriesMaxFileBytes ? "longer than 4194304 bytes" : left.bytes_line;
     left.bytes -= std::min(scanned, left.bytes);
+    if (past_left && why && (why == left.events_line || why == left.bytes_line)) {
+        *past_left = why;
+        series_free(s);
+        return 0;
+    }
     if (why) {
         char line[1200];
         format_string(line, sizeof line, "Series %.900s refused: %s\n", file_name, why);
@@ -222,6 +244,13 @@ int read_within(series* s, const char* file_name, series_budget& left, int entry
         return 0;
     }
     left.events -= s->event_count;
+    if (by_case.events > 0) {
+        char line[1400];
+        format_string(line, sizeof line,
+                      "Series %.500s: %d events name their track only by another letter case, the first '%.300s' for '%.300s'\n",
+                      file_name, by_case.events, by_case.named.c_str(), by_case.found.c_str());
+        console_print(line);
+    }
     const std::string path = std::string("@") + file_name + "_standings";
     s->standings_path = static_cast<char*>(xmalloc(path.size() + 1));
     memcpy(s->standings_path, path.c_str(), path.size() + 1);
@@ -260,6 +289,85 @@ bool spelt_as_series(int i)
     return e && str_ends_with(e->relative_name, ".series");
 }
 
+// Whether entry i is one of the player's own championships: a loose file of the user
+// folder's "series". Series anywhere else, in the game's other folders too, come from
+// strangers.
+bool players_championship(int i)
+{
+    const file_index_entry* e = file_index_get(i);
+    return e && file_index_players_own(i) && strncmp(e->relative_name, "series/", 7) == 0;
+}
+
+// The entry of a name's group that is read, from the group's first entry: the program's
+// own (then game_own), else the player's, else the first spelt as a series; -1 for none.
+int chosen_entry(int first, bool& game_own)
+{
+    for (int i = first; i >= 0; i = file_index_next_of_name(i))
+        if (spelt_as_series(i) && file_index_program_own(i)) {
+            game_own = true;
+            return i;
+        }
+    game_own = false;
+    int read = -1;
+    for (int i = first; i >= 0; i = file_index_next_of_name(i))
+        if (spelt_as_series(i) && (read < 0 || (players_championship(i) && !players_championship(read))))
+            read = i;
+    return read;
+}
+
+// The player's own championships, by index entry. They are read oldest first, within
+// the bounds of one download: past them the newest are left out, as "tracks" leaves out
+// its newest downloads, with one line naming them, so that a pack dropped into the
+// folder costs none of the series the player had before it.
+std::map<int, series> read_players_own()
+{
+    struct aged {
+        long long age;
+        int entry;
+    };
+    std::vector<aged> own;
+    for (char** names = file_index_list(); names && *names; ++names) {
+        if (!names_a_series(*names))
+            continue;
+        bool game_own = false;
+        const int read = chosen_entry(file_index_find(*names), game_own);
+        if (read >= 0 && !game_own && players_championship(read))
+            own.push_back({download_age(file_index_get(read)->container_path), read});
+    }
+    std::stable_sort(own.begin(), own.end(), [](const aged& a, const aged& b) { return a.age < b.age; });
+    std::map<int, series> read;
+    series_budget left{kSeriesMaxBytesInAll, kSeriesMaxEventsInAll};
+    const char* past = nullptr;
+    size_t k = 0;
+    for (; k < own.size() && !past; ++k) {
+        const char* name = file_index_get(own[k].entry)->relative_name;
+        series s;
+        const char* past_left = nullptr;
+        if (k == size_t(kSeriesMaxFiles))
+            past = "200 files";
+        else if (read_within(&s, name, left, own[k].entry, &past_left))
+            read.emplace(own[k].entry, s);
+        else if (past_left)
+            past = past_left == left.events_line ? "10000 events" : "8 MiB";
+    }
+    if (!past)
+        return read;
+    // The one that did not fit and every newer one.
+    const size_t from = k - 1, cut = own.size() - from;
+    constexpr size_t kNamed = 8;
+    std::string which;
+    for (size_t i = own.size(); i > from && own.size() - i < kNamed; --i) {
+        const char* name = file_index_get(own[i - 1].entry)->relative_name;
+        which += (which.empty() ? "" : ", ") + data_name_shown(name + 7);
+    }
+    char line[1600];
+    format_string(line, sizeof line, "Series shortened %.500s: the newest past %s left out: %zu, the newest %.900s%s\n",
+                  file_index_download(own[from].entry).c_str(), past, cut, which.c_str(),
+                  cut > kNamed ? " and older ones" : "");
+    console_print(line);
+    return read;
+}
+
 void keep(series& s)
 {
     if (!array_push(&series_table, &s))
@@ -280,9 +388,9 @@ void series_read_all(const series_budget_in_all& from_downloads)
     array_init(&series_table, sizeof(series));
     // Each download may bring kSeriesMaxFiles, and as many bytes and events as its own
     // bounds and what all downloads together have left allow, so that none hides
-    // another's or the player's and many cost no more than a few. The player's own
-    // folder "series" is no download: what it holds is read whatever the downloads
-    // spent, and the bounds of one download keep it from costing without end. The
+    // another's or the player's and many cost no more than a few. Series in the game's
+    // other folders ("demos", "setups" and the rest) are downloads' too. The player's
+    // own championships (read_players_own) are read whatever the downloads spent. The
     // program's own championships are read whatever the downloads spent, each within
     // the bounds of one file, under their own spelling, and never in the place of
     // another file of the same name in any case: that one is left out, and the
@@ -290,6 +398,7 @@ void series_read_all(const series_budget_in_all& from_downloads)
     //
     // The index keeps one name for files that differ only by case, so each of its
     // groups is walked: the spelling of its first entry says nothing about the others.
+    std::map<int, series> players = read_players_own();
     std::map<std::string, int32_t> files_from;
     std::map<std::string, series_budget> left_of;
     series_budget all{from_downloads.bytes, from_downloads.events, "series from downloads past their bytes in all",
@@ -312,16 +421,8 @@ void series_read_all(const series_budget_in_all& from_downloads)
         if (!names_a_series(*names))
             continue;
         const int first = file_index_find(*names);
-        int read = -1;   // the entry read: the program's own, else the player's, else the first
-        for (int i = first; i >= 0; i = file_index_next_of_name(i))
-            if (spelt_as_series(i) && file_index_program_own(i)) {
-                read = i;
-                break;
-            }
-        const bool game_own = read >= 0;
-        for (int i = first; i >= 0 && !game_own; i = file_index_next_of_name(i))
-            if (spelt_as_series(i) && (read < 0 || (file_index_players_own(i) && !file_index_players_own(read))))
-                read = i;
+        bool game_own = false;
+        const int read = chosen_entry(first, game_own);
         // Every other file of the name, in any spelling, is left out with one line, but
         // for a file not spelt as a series beside none of the game's own: that is no
         // series file at all.
@@ -350,12 +451,18 @@ void series_read_all(const series_budget_in_all& from_downloads)
                 keep(s);
             continue;
         }
+        if (players_championship(read)) {
+            // Read already, in the order of their age; kept here in the order of names.
+            if (const auto it = players.find(read); it != players.end())
+                keep(it->second);
+            continue;
+        }
         const std::string download = file_index_download(read);
         if (!counted(read, download))
             continue;
         series_budget& left = left_of.try_emplace(download, series_budget{kSeriesMaxBytesInAll, kSeriesMaxEventsInAll})
                                   .first->second;
-        if (file_index_players_own(read) ? read_within(&s, name, left, read) : read_charged(&s, name, left, all, read))
+        if (read_charged(&s, name, left, all, read))
             keep(s);
     }
 }

@@ -246,8 +246,8 @@ bool folder_usable(std::string& folder, const char* from, bool exact)
 {
     std::string normal;
     if (data_name_accept(folder.c_str(), from, &normal) && data_passes_no_link(normal.c_str(), from)) {
-        // A stored name finds its track whatever its letter case, when only one track
-        // has it; a server names its track exactly.
+        // A stored name finds its track whatever its letter case when only one track
+        // has it and nothing stands at its own spelling; a server names its track exactly.
         const int32_t listed = exact ? -1 : track_list_find(normal.c_str());
         folder = listed >= 0 ? track_list[listed].folder : normal;
         return true;

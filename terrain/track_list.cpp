@@ -5,6 +5,7 @@
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
+#include "foundation/door/track_stands.h"
 #include "foundation/index/file_index.h"
 #include "foundation/index/index_downloads.h"
 #include "foundation/vfs/capped_read.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 #include <functional>
@@ -175,8 +177,103 @@ std::vector<std::string> track_folders(size_t max_tracks)
 
 }  // namespace
 
+namespace {
+
+// The list's entries in two orders, made on the first look after the list changed: as
+// the door tells names apart, and wholly without case. A look is a binary search, so a
+// series of thousands of events costs a few comparisons each, not a pass over the list.
+struct lookup_table {
+    const track_entry* list = nullptr;
+    int32_t count = 0;
+    const char* first = nullptr;   // a list put together by hand in the same place
+    std::vector<int32_t> by_name, by_case;
+} table;
+
+int compare_without_case(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const int x = tolower(static_cast<unsigned char>(*a)), y = tolower(static_cast<unsigned char>(*b));
+        if (x != y || x == 0)
+            return x - y;
+    }
+}
+
+int64_t names_compared = 0;
+
+struct as_the_door_names {
+    bool operator()(int32_t a, const char* b) const
+    {
+        ++names_compared;
+        return file_index_compare_names(track_list[a].folder, b) < 0;
+    }
+    bool operator()(const char* a, int32_t b) const
+    {
+        ++names_compared;
+        return file_index_compare_names(a, track_list[b].folder) < 0;
+    }
+};
+
+struct without_case {
+    bool operator()(int32_t a, const char* b) const
+    {
+        ++names_compared;
+        return compare_without_case(track_list[a].folder, b) < 0;
+    }
+    bool operator()(const char* a, int32_t b) const
+    {
+        ++names_compared;
+        return compare_without_case(a, track_list[b].folder) < 0;
+    }
+};
+
+const lookup_table& the_table()
+{
+    const char* first = track_count > 0 ? track_list[0].folder : nullptr;
+    if (table.list == track_list && table.count == track_count && table.first == first &&
+        table.by_name.size() == size_t(track_count))
+        return table;
+    table.list = track_list;
+    table.count = track_count;
+    table.first = first;
+    table.by_name.resize(size_t(track_count));
+    for (int32_t i = 0; i < track_count; ++i)
+        table.by_name[size_t(i)] = i;
+    table.by_case = table.by_name;
+    std::stable_sort(table.by_name.begin(), table.by_name.end(), [](int32_t a, int32_t b) {
+        return file_index_compare_names(track_list[a].folder, track_list[b].folder) < 0;
+    });
+    std::stable_sort(table.by_case.begin(), table.by_case.end(), [](int32_t a, int32_t b) {
+        return compare_without_case(track_list[a].folder, track_list[b].folder) < 0;
+    });
+    return table;
+}
+
+// Whether the index holds a name in the track spelt so: an archive may bring a track
+// the list left out. The index is in the door's order, so the first name not before
+// "<track>/" tells.
+bool index_holds_track(const std::string& track)
+{
+    file_index_list();
+    const std::string inside = track + "/";
+    int from = 0, to = INT_MAX;
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        const file_index_entry* e = file_index_get(mid);
+        if (e && file_index_compare_names(e->relative_name, inside.c_str()) < 0)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    const file_index_entry* first = file_index_get(from);
+    return first && strlen(first->relative_name) > inside.size() &&
+           file_index_compare_names(std::string(first->relative_name, inside.size()).c_str(), inside.c_str()) == 0;
+}
+
+}  // namespace
+
 void free_track_list()
 {
+    table = lookup_table{};
     for (int32_t i = 0; i < track_count; ++i) {
         mem_free(track_list[i].folder);
         mem_free(track_list[i].title);
@@ -214,29 +311,60 @@ const char* track_list_title(const char* folder)
     return nullptr;
 }
 
-int32_t track_list_find(const char* folder)
+int32_t track_list_find_exact(const char* folder)
 {
     if (!folder)
         return -1;
-    int32_t found = -1, twins = 0;
-    for (int32_t i = 0; i < track_count; ++i) {
-        if (strcmp(track_list[i].folder, folder) == 0)
-            return i;
-        if (strcasecmp(track_list[i].folder, folder) == 0 && twins++ == 0)
-            found = i;
-    }
+    const lookup_table& t = the_table();
+    const auto [from, to] = std::equal_range(t.by_name.begin(), t.by_name.end(), folder, as_the_door_names{});
+    // Two listed spellings the door reads as one: the one spelt exactly, else the first.
+    for (auto i = from; i != to; ++i)
+        if (strcmp(track_list[*i].folder, folder) == 0)
+            return *i;
+    return from != to ? *from : -1;
+}
+
+track_lookup track_list_lookup(const char* folder)
+{
+    if (!folder)
+        return {-1, track_named::none, 0};
+    if (const int32_t exact = track_list_find_exact(folder); exact >= 0)
+        return {exact, track_named::exact, 0};
+    const lookup_table& t = the_table();
+    const auto [from, to] = std::equal_range(t.by_case.begin(), t.by_case.end(), folder, without_case{});
+    const int32_t twins = int32_t(to - from);
+    if (twins == 0)
+        return {-1, track_named::none, 0};
+    // Only a name with nothing of its own spelling anywhere may mean another: a track
+    // the list cut, or the player's folder it may not read, is still that track.
+    std::string normal;
+    if (data_name_check(folder, &normal) == nullptr && (index_holds_track(normal) || data_track_stands(normal)))
+        return {-1, track_named::stands, 0};
+    if (twins > 1)
+        return {-1, track_named::twins, twins};
+    return {*from, track_named::by_case, 1};
+}
+
+int64_t track_list_names_compared()
+{
+    return names_compared;
+}
+
+int32_t track_list_find(const char* folder)
+{
+    const track_lookup found = track_list_lookup(folder);
     static std::set<std::string> told;
-    if (twins > 0 && told.insert(folder).second) {
+    if ((found.how == track_named::by_case || found.how == track_named::twins) && told.insert(folder).second) {
         char line[1200];
-        if (twins == 1)
+        if (found.how == track_named::by_case)
             format_string(line, sizeof line, "Track '%.500s' is '%.500s': no track is spelt so, and that one only by its letter case",
-                          folder, track_list[found].folder);
+                          folder, track_list[found.index].folder);
         else
             format_string(line, sizeof line, "Track '%.500s' not found: %d tracks differ from it only by letter case", folder,
-                          twins);
+                          found.twins);
         console_print(line);
     }
-    return twins == 1 ? found : -1;
+    return found.index;
 }
 
 int track_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context)

@@ -25,12 +25,37 @@ inline constexpr size_t kTrackListMax = 50000;
 int scan_tracks(size_t max_tracks = kTrackListMax);
 // The title of a listed folder (exact comparison), null when not listed.
 const char* track_list_title(const char* folder);
-// The listed track a stored name means (config's "track", a demo's header, a series
-// event, the command line): the one spelt so, else the one track whose folder differs
-// from it only by letter case, with one line the first time; -1 when there is none, or
-// more than one such, since two folders differing by case are two tracks. A server's
-// name is matched exactly.
+
+// A name is spelt so as the door reads it: a track's own folder ("x" of "tracks/x")
+// as spelt, "tracks" and every other part without case.
+//
+// The listed track spelt so, -1 when none. Config's "track" is the game's own writing
+// and means that track or none.
+int32_t track_list_find_exact(const char* folder);
+
+// How a name written elsewhere (a demo's header, a series event, the command line)
+// found its track.
+enum class track_named {
+    exact,      // the one spelt so
+    by_case,    // none is spelt so, and the one listed track differing only by case
+    stands,     // a folder spelt so is there but not listed (cut by a bound, refused,
+                // unreadable) or brought by an archive: no other track is taken for it
+    twins,      // two or more listed tracks differ from it only by case
+    none,
+};
+struct track_lookup {
+    int32_t index;   // -1 unless exact or by_case
+    track_named how;
+    int32_t twins;   // for twins, how many
+};
+// Says nothing: a reader of many names tells what it found once.
+track_lookup track_list_lookup(const char* folder);
+// track_list_lookup's track, with one line the first time a name finds its track by
+// case, or finds more than one.
 int32_t track_list_find(const char* folder);
+// The listed names the lookups above have compared in this process: each lookup costs
+// a few comparisons, however long the list.
+int64_t track_list_names_compared();
 void free_track_list();
 
 // The folder and title of the loaded track; null when none is loaded.

@@ -113,12 +113,10 @@ read_found failed(int error, bool no_links, const char** why)
     return read_found::unreadable;
 }
 
-// The file at path, opened for reading only when it is a regular file: what stands
-// there is looked at first without opening it (a link leading out, a device, a pipe
-// or an automount is never opened), and then the file opened is checked to be the
-// one looked at, by what the descriptor holds. The look is held until then, so the
-// file it saw cannot be removed and its inode handed to another in between.
-int open_regular(const std::string& path, const beneath* b, read_found* found, const char** why)
+// What stands at path, looked at without opening it (a link leading out, a device, a
+// pipe or an automount is never opened): the look held open, -1 with *found saying
+// what is there when it is no regular file or could not be looked at.
+int look_at(const std::string& path, const beneath* b, struct stat& seen, read_found* found, const char** why)
 {
     *why = "";
     const int look = open_as(path, b, O_PATH);
@@ -132,7 +130,6 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
         }
         return -1;
     }
-    struct stat seen, opened;
     if (fstat(look, &seen) != 0) {
         *found = failed(errno, false, why);
         close(look);
@@ -151,6 +148,19 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
         *found = S_ISDIR(seen.st_mode) ? read_found::folder : read_found::not_a_file;
         return -1;
     }
+    return look;
+}
+
+// The file at path, opened for reading only when it is a regular file: what stands
+// there is looked at first, and then the file opened is checked to be the one looked
+// at, by what the descriptor holds. The look is held until then, so the file it saw
+// cannot be removed and its inode handed to another in between.
+int open_regular(const std::string& path, const beneath* b, read_found* found, const char** why)
+{
+    struct stat seen, opened;
+    const int look = look_at(path, b, seen, found, why);
+    if (look < 0)
+        return -1;
     door_before_open(path);
     const int fd = open_as(path, b, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -188,6 +198,31 @@ FILE* as_stream(int fd, const char* mode)
     return file;
 }
 
+// The open's first steps: where relative lies in the search folder, and the user
+// folder's download it is read beneath (b.folder open, to be closed by the caller).
+// False with *found set when nothing there can be read.
+bool place_of(const std::string& relative, int folder, std::string& path, beneath& b, read_found* found,
+              const char** why)
+{
+    *found = read_found::nothing;
+    *why = "";
+    const char* base = data_search_dir(folder);
+    if (!base || !join(path, base, relative))
+        return false;
+    if (!is_user_folder(folder))
+        return true;
+    // A top folder named like one of the game's but for case is no data of the user
+    // folder: the listing leaves it out, and no read finds a name in it.
+    if (download_case_twin(relative.substr(0, relative.find('/'))) && relative.find('/') != std::string::npos)
+        return false;
+    b = open_download_of(relative);
+    if (b.folder < 0) {
+        *found = failed(errno, true, why);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 FILE* data_read_open_own(const char* path, const char* mode, read_found* found)
@@ -210,33 +245,38 @@ FILE* data_read_open_own(const char* path, const char* mode, read_found* found)
     return file;
 }
 
+read_found data_read_look(const std::string& relative, int folder)
+{
+    std::string path;
+    beneath b;
+    read_found found = read_found::nothing;
+    const char* why = "";
+    if (place_of(relative, folder, path, b, &found, &why)) {
+        struct stat seen;
+        const int look = look_at(path, b.folder >= 0 ? &b : nullptr, seen, &found, &why);
+        if (look >= 0) {
+            close(look);
+            found = read_found::file;
+        }
+    }
+    if (b.folder >= 0)
+        close(b.folder);
+    return found;
+}
+
 FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found)
 {
     read_found seen = read_found::nothing;
     if (!found)
         found = &seen;
-    *found = read_found::nothing;
-    const char* base = data_search_dir(folder);
-    std::string path;
-    if (!base || !join(path, base, relative))
-        return nullptr;
     // The program's own folders are trusted, links and all; in the user folder the
     // name is opened beneath its download, which a link may not leave.
+    std::string path;
     beneath b;
-    const bool user = is_user_folder(folder);
     const char* why = "";
     int fd = -1;
-    // A top folder named like one of the game's but for case is no data of the user
-    // folder: the listing leaves it out, and no read finds a name in it.
-    if (user && download_case_twin(relative.substr(0, relative.find('/'))) && relative.find('/') != std::string::npos)
-        return nullptr;
-    if (user) {
-        b = open_download_of(relative);
-        if (b.folder < 0)
-            *found = failed(errno, true, &why);
-    }
-    if (!user || b.folder >= 0)
-        fd = open_regular(path, user ? &b : nullptr, found, &why);
+    if (place_of(relative, folder, path, b, found, &why))
+        fd = open_regular(path, b.folder >= 0 ? &b : nullptr, found, &why);
     if (b.folder >= 0)
         close(b.folder);
     if (*why)

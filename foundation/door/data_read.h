@@ -32,6 +32,11 @@ enum class read_found {
 // says what stood there.
 FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found = nullptr);
 
+// What stands at relative in the index-th search folder, looked at as the read above
+// looks (beneath its download in the user folder, no link followed out of it), and
+// nothing opened or said.
+read_found data_read_look(const std::string& relative, int folder);
+
 // A path of the program's own, outside the search folders, opened with mode: only a
 // regular file is data, and a pipe never makes the open wait. Null otherwise; *found
 // (when given) says what stood there.

@@ -160,12 +160,13 @@ qorl_window* open_window(const command_line& options)
                         colour | QORL_FULLSCREEN, 0, depth, 0, 0);
 }
 
-// The track list entry of the folder to load, else of the "track" setting.
+// The track list entry of the folder to load, else of the "track" setting, which is
+// the game's own writing and names its track exactly.
 void select_track(const std::string& to_load)
 {
     selected_track = to_load.empty() ? -1 : track_list_find(to_load.c_str());
     if (selected_track < 0)
-        selected_track = track_list_find(game_settings.track);
+        selected_track = track_list_find_exact(game_settings.track);
 }
 
 void input_prepare(qorl_window* window)

@@ -283,15 +283,24 @@ TEST(ConfigFile, ReadingFollowsTheLineRules)
     });
 }
 
-TEST(ConfigFile, AnUnknownTrackIsWrittenAsTheShownOne)
+// Config's track names its track exactly ("tracks" in any case): a name that is not
+// listed, or only by another letter case, is written back as it was read until another
+// track is chosen.
+TEST(ConfigFile, AnUnlistedTrackKeepsItsNameUntilAnotherIsChosen)
 {
     in_fresh_settings(
         [](Problems& p, const folders& f) {
-            read_config_text(f, "track=tracks/nowhere\n");
-            tracks_listed();
-            p.check(has_line(written(f), "track=tracks/rabbithill"), "the chooser's track");
+            for (const char* unlisted : {"tracks/nowhere", "tracks/SAMPLE"}) {
+                defaults();
+                read_config_text(f, std::string("track=") + unlisted + "\n");
+                tracks_listed();
+                p.check(has_line(written(f), std::string("track=") + unlisted), std::string(unlisted) + " kept");
+                track_choice.selected = 1 - track_choice.selected;
+                p.check(has_line(written(f), std::string("track=") + track_choice_folder()),
+                        std::string(unlisted) + ": the track chosen after");
+            }
             defaults();
-            read_config_text(f, "track=tracks/sample\n");
+            read_config_text(f, "track=TRACKS/sample\n");
             tracks_listed();
             p.check(has_line(written(f), "track=tracks/sample"), "a listed track is selected");
         },

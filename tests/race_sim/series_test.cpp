@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -594,21 +595,39 @@ void series_pack(const std::string& user, const std::string& archive, const std:
         bvtest::write_file(user + "/" + archive, bvtest::saf_bytes(entries));
 }
 
+// Files made after this are newer by their birth time, which a file system may keep no
+// finer than its clock's tick.
+void after_a_tick()
+{
+    usleep(20000);
+}
+
 // One download of more series than the bound (an archive of "a/s000.series" on, or a
 // loose pack in "demos") is cut at 200 with one line, and all downloads together at
 // their bounds as shipped: two of 10,000 events or 8 MiB are read whole, and the third's
-// series refused. The player's series and the bundled championship, with the player's
-// standings in it, are still read whatever the downloads hold or spell: another file of
-// its name in any case is left out. A download that spends the bytes its series may take
-// spends no one else's.
+// series refused; the series of the game's folders but "series" are downloads' too.
+// The player's "series" holds as much as a download, past which its newest files go.
+// The player's series and the bundled championship, with the player's standings in it,
+// are still read whatever the downloads hold or spell: another file of its name in any
+// case is left out. A download that spends the bytes its series may take spends no one
+// else's.
 TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
 {
     const std::string small = sized("S 0 Novice 0", 12);
     const std::string widest = sized("S 0 Novice 0", kSeriesMaxFileBytes);
     const std::string thousand = series_text("S 0 Novice", std::vector<Event>(kSeriesMaxEvents));
+    // The lines of ten series in each folder refused past all downloads' events.
+    const auto past_all_events = [](std::initializer_list<const char*> folders) {
+        std::string lines;
+        for (const char* folder : folders)
+            for (int i = 0; i < 10; ++i)
+                lines += std::string("Series ") + folder + "s00" + std::to_string(i) +
+                         ".series refused: series from downloads past their events in all\n";
+        return lines;
+    };
     const struct {
         std::function<void(const std::string& user)> make;
-        const char* refused;   // the lines said, @U@ for the user folder
+        std::string refused;   // the lines said, @U@ for the user folder
         int32_t read;
     } cases[] = {
         {[&](const std::string& user) { series_pack(user, "a.saf", "a/", 200, small); }, "", 202},
@@ -616,10 +635,11 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
          "Series a/s200.series refused: more than 200 series files from @U@/a.saf, the rest of them not read\n", 202},
         {[&](const std::string& user) { series_pack(user, "", "demos/", 201, small); },
          "Series demos/s200.series refused: more than 200 series files from @U@/demos, the rest of them not read\n", 202},
-        // The player's folder is no download, yet it holds what one may: 200 with "mine".
+        // The player's folder is no download, yet it holds what one may: 200 with "mine",
+        // past which the newest go.
         {[&](const std::string& user) { series_pack(user, "", "series/", 199, small); }, "", 201},
         {[&](const std::string& user) { series_pack(user, "", "series/", 200, small); },
-         "Series series/s199.series refused: more than 200 series files from @U@/series, the rest of them not read\n", 201},
+         "Series shortened @U@/series: the newest past 200 files left out: 1, the newest s199.series\n", 201},
         {[&](const std::string& user) { series_pack(user, "a.saf", "a/", 3, widest); },
          "Series a/s002.series refused: series files past 8 MiB in all\n", 4},
         {[&](const std::string& user) {
@@ -635,6 +655,24 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
          "Series a2/s000.series refused: series from downloads past their bytes in all\n"
          "Series a2/s001.series refused: series from downloads past their bytes in all\n",
          6},
+        // A pack dropped into the player's folder after "mine" (1 event): past 10,000
+        // events in the folder its newest goes, not the player's older one.
+        {[&](const std::string& user) {
+             series_pack(user, "", "series/a", 9, thousand);
+             bvtest::write_file(user + "/series/b.series", series_text("S 0 Novice", std::vector<Event>(999)));
+         },
+         "", 12},
+        {[&](const std::string& user) {
+             series_pack(user, "", "series/a", 9, thousand);
+             bvtest::write_file(user + "/series/b.series", thousand);
+         },
+         "Series shortened @U@/series: the newest past 10000 events left out: 1, the newest b.series\n", 11},
+        // The game's other folders are downloads': 20,000 events of them in all.
+        {[&](const std::string& user) {
+             for (const char* folder : {"demos/", "keycam/", "outgoing/", "setups/"})
+                 series_pack(user, "", folder, 10, thousand);
+         },
+         past_all_events({"outgoing/", "setups/"}), 22},
         {[](const std::string& user) { bvtest::write_file(user + "/series/valley.SERIES", "Theirs 0 Novice 0"); },
          "Series series/valley.SERIES from @U@/series left out: the game's own of that name is read\n", 2},
         {[](const std::string& user) {
@@ -650,8 +688,9 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
         bvtest::TempDir root;
         const std::string user = root / "user/Brovanta";
         bvtest::use_built_data(root);
-        c.make(user);
         bvtest::write_file(user + "/series/mine.series", series_text("Mine 0 Novice", {Event{}}));
+        after_a_tick();
+        c.make(user);
         bvtest::write_file(user + "/series/valley.series_standings", "3 1 2 4 5 6 7 8 9 \n");
         std::string lines = c.refused;
         for (size_t at; (at = lines.find("@U@")) != std::string::npos;)
@@ -680,6 +719,47 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
             return p.text;
         });
     }
+}
+
+// A listed track "tracks/t<i>" for i below 1,000, beside two series in one download
+// whose 1,000 events name them "tracks/T<i>": each event finds its track in a few
+// comparisons, not one with each listed track, and each series says so in one line
+// (once a line an event, and 12 s for 10,000 events against 40,000 tracks).
+TEST(SeriesFiles, EventsNamingTheirTracksByAnotherCaseCostAFewComparisonsAndOneLineASeries)
+{
+    bvtest::TempDir root;
+    bvtest::use_built_data(root);
+    const std::string user = root / "user/Brovanta";
+    std::vector<std::pair<std::string, std::string>> grounds;
+    for (int i = 0; i < 1000; ++i)
+        grounds.emplace_back("tracks/t" + std::to_string(i) + "/terrain.hf", "x");
+    bvtest::write_file(user + "/tracks/many.saf", bvtest::saf_bytes(grounds));
+    for (int k = 0; k < 2; ++k) {
+        std::vector<Event> events(500);
+        for (int i = 0; i < 500; ++i)
+            events[size_t(i)].track = "tracks/T" + std::to_string(k * 500 + i);
+        bvtest::write_file(user + "/pack/s" + std::to_string(k) + ".series", series_text("S 0 Novice", events));
+    }
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        p.check(scan_tracks() == 1 && track_count == 1002, "the tracks listed");
+        const simtest::LogCapture said;
+        const int64_t before = track_list_names_compared();
+        series_read_all();
+        const int64_t compared = track_list_names_compared() - before;
+        p.check(series_count() == 3, std::to_string(series_count()) + " series read");
+        p.check(compared < 100 * 1004, std::to_string(compared) + " names compared for 1,004 events");
+        std::string told;
+        for (size_t at = said.text().find("Series "); at != std::string::npos; at = said.text().find("Series ", at + 1))
+            told += said.text().substr(at, said.text().find('\n', at) + 1 - at);
+        p.same(told,
+               "Series pack/s0.series: 500 events name their track only by another letter case, the first 'tracks/T0' "
+               "for 'tracks/t0'\nSeries pack/s1.series: 500 events name their track only by another letter case, the "
+               "first 'tracks/T500' for 'tracks/t500'\n",
+               "the lines said");
+        p.check(said.text().find("Track '") == std::string::npos, "a line an event");
+        return p.text;
+    });
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <xmmintrin.h>
 #include <sys/wait.h>
@@ -169,6 +171,17 @@ void use_built_program_in_window(const TempDir& home, int width, int height)
                                                  "\nyres=" + std::to_string(height) + "\n");
     setenv("XDG_DATA_HOME", (home / "xdg").c_str(), 1);
     setenv("BV_HOME", BV_BUILD_DIR "/game", 1);
+}
+
+bool drop_read_override()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+    return syscall(SYS_capset, &header, data) == 0;
 }
 
 }  // namespace bvtest

@@ -72,6 +72,11 @@ inline constexpr bool kUnderSanitizers = false;
 // for as long as it likes, but the work done does not grow.
 double thread_cpu_seconds();
 
+// The tests run as root, which reads what a mode refuses through its override
+// capabilities: without them (in this process, for good) a folder of mode 000 refuses
+// it as it refuses a player. False when they could not be dropped.
+bool drop_read_override();
+
 // The log's "Listing skipped" and "Listing stopped" lines, each from those words to
 // its end.
 std::string listing_lines(const std::string& log);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(TrackList, ComesFromTheIndexSortedByTitle)
@@ -623,6 +624,74 @@ TEST(TrackList, NoFloodOutsideTracksHidesThePlayersTrack)
             if (f.screenshot_listed)
                 p.check(file_index_find("screenshot001.png") >= 0, std::string(f.name) + ": the screenshot listed");
             p.same(bvtest::read_file(user + "/screenshot001.png"), "PICTURE", std::string(f.name) + ": its bytes");
+            free_track_list();
+            return p.text;
+        });
+}
+
+// Beside the listed download "tracks/MyTrack", a name written elsewhere as
+// "tracks/mytrack" takes it by its letter case only where nothing stands at its own
+// spelling: a file there is no track; a folder of the player's that the list cut, that
+// may not be read or is a link, one of the program's own without a ground, and an
+// archive's track the list cut are all that track, and it is not listed. Config's
+// name is matched exactly, "tracks" in any case; two tracks differing only by case
+// are neither taken.
+TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpelling)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& user, const std::string& game)> make;
+        size_t bound;
+        track_named how;
+    } rows[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, kTrackListMax, track_named::by_case},
+        {"a file", [](const std::string& user, const std::string&) { bvtest::write_file(user + "/tracks/mytrack", "x"); },
+         kTrackListMax, track_named::by_case},
+        {"the player's folder cut",
+         [](const std::string& user, const std::string&) { one_track(user + "/tracks", "mytrack"); }, 3,
+         track_named::stands},
+        {"the player's folder refused",
+         [](const std::string& user, const std::string&) {
+             one_track(user + "/tracks", "mytrack");
+             chmod((user + "/tracks/mytrack").c_str(), 0);
+         },
+         kTrackListMax, track_named::stands},
+        {"a link", [](const std::string& user, const std::string&) { symlink("/", (user + "/tracks/mytrack").c_str()); },
+         kTrackListMax, track_named::stands},
+        {"the program's folder without a ground",
+         [](const std::string&, const std::string& game) { bvtest::write_file(game + "/tracks/mytrack/desc", "x"); },
+         kTrackListMax, track_named::stands},
+        {"an archive's track cut",
+         [](const std::string& user, const std::string&) {
+             bvtest::write_file(user + "/tracks/aaa.saf", bvtest::saf_bytes({{"tracks/mytrack/terrain.hf", "x"},
+                                                                            {"tracks/other/terrain.hf", "x"}}));
+         },
+         4, track_named::stands},
+        {"two tracks but for case",
+         [](const std::string& user, const std::string&) { one_track(user + "/tracks", "MYTRACK"); }, kTrackListMax,
+         track_named::twins},
+    };
+    for (const auto& row : rows)
+        bvtest::in_fresh_process([&row] {
+            bvtest::Problems p;
+            bvtest::TempDir root;
+            bvtest::use_built_data(root);
+            const std::string user = root / "user/Brovanta";
+            one_track(user + "/tracks", "MyTrack");
+            row.make(user, root / "game");
+            p.check(bvtest::drop_read_override(), "the capabilities kept");
+            scan_tracks(row.bound);
+            const std::string what = std::string(row.name) + ": ";
+            p.check(track_list_title("tracks/MyTrack") && !track_list_title("tracks/mytrack"), what + "the tracks listed");
+            const track_lookup found = track_list_lookup("tracks/mytrack");
+            p.check(found.how == row.how, what + "found as " + std::to_string(int(found.how)));
+            p.check((found.index >= 0) == (row.how == track_named::by_case), what + "a track taken");
+            p.same(found.index >= 0 ? track_list[found.index].folder : "", row.how == track_named::by_case ? "tracks/MyTrack" : "",
+                   what + "the track");
+            p.check(track_list_find_exact("tracks/mytrack") < 0, what + "config's name taken by its letter case");
+            const int32_t exact = track_list_find_exact("TRACKS/MyTrack");
+            p.same(exact >= 0 ? track_list[exact].folder : "", "tracks/MyTrack", what + "\"tracks\" in another case");
+            chmod((user + "/tracks/mytrack").c_str(), 0755);
             free_track_list();
             return p.text;
         });

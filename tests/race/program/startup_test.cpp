@@ -770,7 +770,7 @@ void four_championships(const std::string& user)
 // refuses, more names than the listing once read there), a series pack in "series"
 // and championships spread over many top folders. None supplies, replaces or hides
 // the player's track or the bundled championship; each left out says so in one line;
-// config keeps the player's track. The cut's bound (lowered to 8 downloads in
+// config keeps the player's track, listed or cut. The cut's bound (lowered to 8 downloads in
 // "tracks") and the series' bounds in all (lowered to 9 events, or to the bytes of
 // three championships) are tried on both sides.
 TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
@@ -905,8 +905,7 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
             p.check(bvtest::has(log, line), what + "no line " + line + "\n" + bvtest::listing_lines(log));
             p.check(seen.names_read >= row.names_at_least && !bvtest::has(log, "/tracks: names past"),
                     what + "tracks cut in the order its names were read: " + std::to_string(seen.names_read));
-            const bool kept = row.titles.find(mine) != std::string::npos;
-            p.check(bvtest::has(bvtest::read_file(user + "/config"), "\ntrack=tracks/mytrack\n") == kept,
+            p.check(bvtest::has(bvtest::read_file(user + "/config"), "\ntrack=tracks/mytrack\n"),
                     what + "the config's track");
             return p.text;
         });
@@ -1143,6 +1142,66 @@ TEST(Startup, AStoredTrackNameFindsItsOneTrackWhateverItsLetterCase)
             return p.text;
         });
     }
+}
+
+// A download "tracks/MyTrack" beside the player's "tracks/mytrack", which the list
+// leaves out: removed, refused (mode 000), or the newest past the cut of "tracks"
+// (lowered to 8 downloads). Config's "track" means the track spelt so or none: New Race
+// shows another track with one line, and the config written at exit keeps the
+// player's name. The command line's name takes the download by its letter case only
+// where nothing stands at its own spelling (removed); else the player's folder is the
+// one asked, and its load fails.
+TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    enum class gone { removed, refused, cut };
+    for (const gone why : {gone::removed, gone::refused, gone::cut})
+        for (const bool typed : {false, true}) {
+            TempDir home;
+            bvtest::in_fresh_process([&] {
+                bvtest::Problems p;
+                const std::string user = home / "xdg/Brovanta";
+                bvtest::write_file(user + "/tracks/MyTrack/terrain.hf", "x");
+                bvtest::write_file(user + "/tracks/MyTrack/desc", "Zz Theirs");
+                if (why == gone::cut)
+                    track_folders(user, "f", 7);
+                if (why != gone::removed)
+                    bvtest::write_file(user + "/tracks/mytrack/terrain.hf", "x");
+                bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\ntrack=tracks/mytrack\n");
+                start_in_process(home);
+                if (why == gone::refused) {
+                    chmod((user + "/tracks/mytrack").c_str(), 0);
+                    p.check(bvtest::drop_read_override(), "the capabilities kept");
+                }
+                start_bounds bounds;
+                bounds.listing.track_folders = 8;
+                loop_io.frame_observer = note_track_and_quit;
+                front_end_install();
+                const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
+                const std::string what = std::string(why == gone::removed ? "removed" : why == gone::refused ? "refused" : "cut") +
+                                         (typed ? ", on the command line: " : ", in config: ");
+                ConsoleCapture console;
+                p.check(brovanta_main(typed ? 3 : 1, const_cast<char**>(argv), bounds) == 0, what + "the run failed");
+                const std::string log = console.text();
+                const bool by_case = typed && why == gone::removed;
+                p.check(bvtest::has(log, "Track 'tracks/mytrack' is 'tracks/MyTrack'") == by_case,
+                        what + "the download taken for the player's track by its letter case");
+                if (typed) {
+                    p.same(load_seen, by_case ? "Can't load track 'tracks/MyTrack'" : "Can't load track 'tracks/mytrack'",
+                           what + "the load");
+                } else {
+                    p.check(choice_seen != "tracks/MyTrack", what + "New Race shows the download");
+                    p.check(bvtest::has(log, "Config's track 'tracks/mytrack' is not listed: New Race shows another, "
+                                             "and config keeps it"),
+                            what + "no line for the config's track\n" + log.substr(0, 3000));
+                    p.check(bvtest::has(bvtest::read_file(user + "/config"), "\ntrack=tracks/mytrack\n"),
+                            what + "the config's track");
+                }
+                chmod((user + "/tracks/mytrack").c_str(), 0755);
+                return p.text;
+            });
+        }
 }
 
 namespace {

@@ -1,0 +1,15 @@
+#include "foundation/door/track_stands.h"
+
+#include "foundation/door/data_read.h"
+#include "foundation/door/search_folders.h"
+
+bool data_track_stands(const std::string& track)
+{
+    for (int folder = 0; folder < search_folder_count(); ++folder) {
+        // A file at the name is no track's folder; a pipe or a device neither.
+        const read_found found = data_read_look(track, folder);
+        if (found == read_found::folder || found == read_found::link_out || found == read_found::unreadable)
+            return true;
+    }
+    return false;
+}
