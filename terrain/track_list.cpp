@@ -200,31 +200,22 @@ int compare_without_case(const char* a, const char* b)
 
 int64_t names_compared = 0;
 
-struct as_the_door_names {
+// The list's entries against a name, by one order of names, each comparison counted.
+template <int (*compare)(const char*, const char*)>
+struct by_names {
     bool operator()(int32_t a, const char* b) const
     {
         ++names_compared;
-        return file_index_compare_names(track_list[a].folder, b) < 0;
+        return compare(track_list[a].folder, b) < 0;
     }
     bool operator()(const char* a, int32_t b) const
     {
         ++names_compared;
-        return file_index_compare_names(a, track_list[b].folder) < 0;
+        return compare(a, track_list[b].folder) < 0;
     }
 };
-
-struct without_case {
-    bool operator()(int32_t a, const char* b) const
-    {
-        ++names_compared;
-        return compare_without_case(track_list[a].folder, b) < 0;
-    }
-    bool operator()(const char* a, int32_t b) const
-    {
-        ++names_compared;
-        return compare_without_case(a, track_list[b].folder) < 0;
-    }
-};
+using as_the_door_names = by_names<file_index_compare_names>;
+using without_case = by_names<compare_without_case>;
 
 const lookup_table& the_table()
 {
