@@ -278,7 +278,8 @@ void observe()
     }
     if (stage == 0) {
         if (stage_frame == 1) {
-            printf("renderer: %s\n", gl_state.gl_renderer ? gl_state.gl_renderer : "(unknown)");
+            printf("renderer: %s, window %d x %d\n", gl_state.gl_renderer ? gl_state.gl_renderer : "(unknown)",
+                   width(), height());
             fflush(stdout);
         }
         if (loop.view_mode != view_editor) {
@@ -412,7 +413,9 @@ int main(int argc, char** argv)
         w = std::max(atoi(argv[2]), 64);
         h = std::max(atoi(argv[3]), 64);
     }
-    bvtest::XvfbServer server;
+    // The screen the size of the measured window: a smaller one would cut the window down.
+    const std::string screen = std::to_string(w) + "x" + std::to_string(h) + "x24";
+    bvtest::XvfbServer server(screen.c_str());
     if (!server.running()) {
         fprintf(stderr, "Xvfb did not start\n");
         return 1;

@@ -67,7 +67,9 @@ results_table_text results_table_texts()
         const order_row& row = rows.rows[i];
         if (!final && !results_riders.has_finished(row.slot))
             continue;
-        int32_t g = rows.count < 2 ? 0 : rider_gap(i, i == 0 ? 1 : i - 1);
+        // Between the rows this table shows: after a penalty the final order is not
+        // the running order, and its ticks carry the penalties.
+        int32_t g = rows.count < 2 ? 0 : order_gap(rows, i, i == 0 ? 1 : i - 1);
         g = g > 0 ? 0 : -g;
         // Below two laps there is no best lap: its cells stay empty, as the HUD shows none.
         const int32_t b = results_best_lap(row.slot);

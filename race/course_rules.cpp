@@ -1,4 +1,4 @@
-// The cutting penalty, the off-course test and the gap between two rows.
+// The cutting penalty, the off-course test and the gap between two rows of an order.
 #include "race/net/net_connection.h"
 #include "race/net/net_client.h"
 #include "race/race_results.h"
@@ -142,13 +142,13 @@ int rider_off_course(int32_t slot)
     return 0;
 }
 
-int32_t rider_gap(int32_t first_row, int32_t second_row)
+int32_t order_gap(const order_table& table, int32_t first_row, int32_t second_row)
 {
-    if (running_order.count <= 1 || first_row < 0 || second_row < 0 || first_row >= running_order.count ||
-        second_row >= running_order.count)
+    if (table.count <= 1 || first_row < 0 || second_row < 0 || first_row >= table.count ||
+        second_row >= table.count)
         return 0;
-    const order_row& x = running_order.rows[first_row];
-    const order_row& y = running_order.rows[second_row];
+    const order_row& x = table.rows[first_row];
+    const order_row& y = table.rows[second_row];
     int32_t tx = x.tick, ty = y.tick;
     if (x.positions != y.positions) {
         const int32_t p = std::min(x.positions, y.positions) - 1;
@@ -158,4 +158,9 @@ int32_t rider_gap(int32_t first_row, int32_t second_row)
     if (tx <= 0 || ty <= 0)
         return 0;
     return ty - tx;
+}
+
+int32_t rider_gap(int32_t first_row, int32_t second_row)
+{
+    return order_gap(running_order, first_row, second_row);
 }

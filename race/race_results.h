@@ -69,7 +69,9 @@ int32_t rider_cutting_penalty(int32_t slot);
 // 1 when the rider has passed no position, or has spent much longer since one of its
 // last positions than the riders ahead needed for the same stretch.
 int rider_off_course(int32_t slot);
-// Ticks between two rows of the running order (second minus first), 0 when unknown.
+// Ticks between two rows of the table (second minus first), 0 when unknown.
+int32_t order_gap(const order_table& table, int32_t first_row, int32_t second_row);
+// The same between two rows of the running order.
 int32_t rider_gap(int32_t first_row, int32_t second_row);
 
 // Positions of the first lap and of each further lap, from the loaded timing gates.

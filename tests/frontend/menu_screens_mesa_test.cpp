@@ -6,6 +6,7 @@
 #include "frontend/menu_records.h"
 #include "frontend/message_line.h"
 #include "frontend/settings.h"
+#include "frontend/title_screen.h"
 #include "frontend_env.h"
 #include "gfx/gl_layer.h"
 #include "gl_window.h"
@@ -229,6 +230,54 @@ TEST_F(MenuScreensOnMesa, MainMenuPlacesAndListRows)
     open(1280, 720);
     d = draw_screen(window, screen_main_menu);
     EXPECT_NEAR(d.rects[0].x0, 160, 1);
+}
+
+// The title picture's lettering, in its cream ink (plain or over the sky), wherever the
+// window shows it, in window pixels from the top-left.
+std::vector<std::pair<int, int>> lettering(const Frame& f)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int y = 0; y < f.h; ++y)
+        for (int x = 0; x < f.w; ++x) {
+            const Rgba c = f.at(x, y);
+            if (c[0] >= 230 && c[1] >= 215 && c[2] >= 185)
+                out.push_back({x, y});
+        }
+    return out;
+}
+
+// Started without a track, the main menu lies over the title picture: at the common
+// window shapes, and at those narrower and wider than the picture's placement keeps,
+// no button (with its bevel) covers a letter. At the common shapes the lettering shows.
+TEST_F(MenuScreensOnMesa, TheMainMenuLeavesTheTitleLetteringClear)
+{
+    struct Shape {
+        int w, h;
+        bool lettering_shown;
+    } shapes[] = {{640, 480, true},   {1280, 720, true},  {1920, 1080, true}, {1280, 1024, true},
+                  {1680, 1050, true}, {2560, 1080, false}, {1500, 500, false}, {600, 800, false}};
+    for (const Shape& shape : shapes) {
+        open(shape.w, shape.h);
+        if (!window)
+            return;
+        const Frame title = draw_over_grey([] { title_screen_draw(""); });
+        const std::vector<std::pair<int, int>> letters = lettering(title);
+        const Drawn d = draw_screen(window, screen_main_menu);
+        ASSERT_EQ(d.rects.size(), 9u);
+        if (shape.lettering_shown) {
+            EXPECT_GT(letters.size(), size_t(shape.h * shape.h / 1000)) << shape.w << "x" << shape.h;
+        }
+        // The bevel reaches an eighth of a line past the rectangle.
+        const int bevel = shape.w * 3 >= shape.h * 4 ? shape.h / 256 + 1 : shape.w * 3 / 4 / 256 + 1;
+        int covered = 0;
+        for (const ui_rect& r : d.rects)
+            for (const auto& [x, y] : letters)
+                if (x >= r.x0 - bevel && x < r.x1 + bevel && y >= r.y0 - bevel && y < r.y1 + bevel)
+                    ++covered;
+        EXPECT_EQ(covered, 0) << "lettering pixels under the main menu at " << shape.w << "x" << shape.h;
+        if (covered)
+            save_frame("title_under_menu_" + std::to_string(shape.w), title.w, title.h, title.rgb());
+    }
 }
 
 TEST_F(MenuScreensOnMesa, TheFocusedMainButtonIsTheBrightestAndStartIsGreen)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -131,6 +132,48 @@ TEST_F(Results, PenaltyLines)
     ASSERT_EQ(t.penalties.size(), 2u);
     EXPECT_EQ(t.penalties[0], "  5 penalized 1 lap 40.00 seconds for cutting track");
     EXPECT_EQ(t.penalties[1], " 77 penalized 2.50 seconds for cutting track");
+}
+
+// A one-lap race of four: the rider crossing second ("5") skipped positions 3 and 4,
+// and the penalty of what that saved puts it third. Every gap of the final table is
+// the difference of the penalised ticks of the rows shown above each other; the HUD
+// still reads the running order.
+TEST_F(Results, AfterAPenaltyReordersTheFieldEachGapIsBetweenTheShownRows)
+{
+    race.time_limit_ticks = 0;
+    riders.clear();
+    auto ride = [](int32_t slot, const char* number, int32_t finish) {
+        rider& r = riders[slot] = {1, 1, 10, {}, {}, number};
+        for (int32_t p = 0; p < 10; ++p)
+            r.gates[p] = 1000 + (p + 1) * (finish - 1000) / 10;
+        return &r;
+    };
+    ride(4, "12", 2000);
+    ride(9, "77", 2300);
+    ride(2, "3", 3000);
+    // Through positions 2..5 in 70 ticks, where the others took 430 on average.
+    rider* cutter = ride(7, "5", 2100);
+    cutter->gates = {{0, 1110}, {1, 1220}, {2, 1330}, {5, 1400}, {6, 1575}, {7, 1750}, {8, 1925}, {9, 2100}};
+    race_results_compute();
+    ASSERT_TRUE(race_results_final());
+    ASSERT_EQ(final_order.count, 4);
+    ASSERT_EQ(running_order.rows[1].slot, 7);
+    ASSERT_EQ(final_order.rows[2].slot, 7) << "the penalty should put the cutter third";
+
+    const results_table_text t = results_table_texts();
+    ASSERT_EQ(t.rows.size(), 4u);
+    ASSERT_EQ(t.penalties.size(), 1u);
+    EXPECT_EQ(t.penalties[0], "  5 penalized 3.81 seconds for cutting track");
+    EXPECT_EQ(t.rows[0].gap, "  0.000");
+    for (size_t i = 1; i < 4; ++i) {
+        const order_row &ahead = final_order.rows[i - 1], &row = final_order.rows[i];
+        EXPECT_EQ(t.rows[i].slot, row.slot);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%7.3f", (row.tick - ahead.tick) / 128.0);
+        EXPECT_EQ(t.rows[i].gap, expected) << "row " << i + 1 << ", rider " << t.rows[i].number;
+    }
+    EXPECT_EQ(t.rows[2].gap, "  2.250");   // 2588 - 2300: the cutter behind "77"
+    EXPECT_EQ(rider_gap(0, 1), 100);       // "5" second on the road
 }
 
 // The overlay's switches are the settings' own; every case starts with all off.

@@ -54,12 +54,17 @@ canvas title_picture(const glyph_set& glyphs)
         c.bar(0, y, static_cast<float>(w), y + 6, 2, {0.30f, 0.18f, 0.10f, 0.6f});
     }
 
+    // The main menu's column lies over the upper left quarter of the picture: at 4:3 to
+    // 2:1 windows over texels 169..413 x 54..250, and at narrower or wider windows
+    // shrunk toward the centre. Right of the centre the lettering stays clear of it at
+    // every window shape, and within x 527..809 it is whole from 5:4 windows on.
     const std::string name = "BROVANTA";
-    const int scale = 12, text_w = canvas::text_width(glyphs, name, scale);
-    const int x = (w - text_w) / 2, y = 70;
-    c.text(glyphs, name, x + 7, y + 7, scale, {0, 0, 0, 0.55f});
+    const float cx = 668;
+    const int scale = 6, text_w = canvas::text_width(glyphs, name, scale);
+    const int x = static_cast<int>(std::lround(cx - text_w / 2.0f)), y = 64;
+    c.text(glyphs, name, x + 4, y + 4, scale, {0, 0, 0, 0.55f});
     c.text(glyphs, name, x, y, scale, {1, 0.96f, 0.86f, 1});
-    centred_text(c, glyphs, "MOTOCROSS", w / 2.0f, 196, 4, {1, 0.96f, 0.86f, 0.9f});
+    centred_text(c, glyphs, "MOTOCROSS", cx, 134, 3, {1, 0.96f, 0.86f, 0.9f});
     return c;
 }
 
