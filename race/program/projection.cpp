@@ -44,6 +44,10 @@ void set_projection(int width, int height, float fov_degrees)
 void menu_backdrop_draw()
 {
     const float hw = projection_half_width, hh = projection_half_height;
+    // The whole window whatever the screen drawn before left on the matrix (the title
+    // leaves its build line's placement there).
+    bvglPushMatrix();
+    bvglLoadIdentity();
     gl_use_shader(shader_unlit);
     bvglEnable(GL_BLEND);
     bvglBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -65,5 +69,6 @@ void menu_backdrop_draw()
     bvglTranslatef(hw - text_width(build_string) * line, -hh, -1);
     bvglScalef(line, line, 1);
     text_draw_grey_shadowed(build_string);
+    bvglPopMatrix();
     bvglPopMatrix();
 }

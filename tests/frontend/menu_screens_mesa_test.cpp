@@ -277,6 +277,16 @@ TEST_F(MenuScreensOnMesa, TheMainMenuLeavesTheTitleLetteringClear)
         EXPECT_EQ(covered, 0) << "lettering pixels under the main menu at " << shape.w << "x" << shape.h;
         if (covered)
             save_frame("title_under_menu_" + std::to_string(shape.w), title.w, title.h, title.rgb());
+        // The menu's backdrop, drawn after the title in one frame as the program draws
+        // them, dims the whole window, its top left corner too.
+        const Frame both = draw_over_grey([] {
+            title_screen_draw("");
+            menu_screen = screen_main_menu;
+            menu_draw();
+        });
+        const Rgba alone = title.at(2, 2), dimmed = both.at(2, 2);
+        EXPECT_NE(alone[0] + alone[1] + alone[2], dimmed[0] + dimmed[1] + dimmed[2])
+            << "the backdrop over the title's corner at " << shape.w << "x" << shape.h;
     }
 }
 
