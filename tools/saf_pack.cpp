@@ -41,7 +41,8 @@ bool write_if_changed(const fs::path& path, const std::string& bytes)
     std::string old;
     if (read_whole(path, old) && old == bytes)
         return true;
-    fs::create_directories(path.parent_path());
+    if (!path.parent_path().empty())
+        fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
