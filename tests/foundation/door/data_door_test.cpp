@@ -708,7 +708,8 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
 }
 
 // After the start, the first write into a track that a stranger's archive brings (a
-// time trial's lap, here) writes the whole track into the user folder first, once; a file the player put
+// time trial's lap, here, however "tracks" is spelt) writes the whole track into the
+// user folder first, once; a file the player put
 // there since the start stays. Where a file of the track cannot be written, what was
 // written goes again and the write is refused: a part of the track would hide the rest.
 TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
@@ -726,7 +727,10 @@ TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
         write_file(own + "tracks/ridge/tileinfo", "MINE");
         write_file(own + "tracks/broken/sub", "a file where the archive has a folder");
         auto lap = [](const char* name) { return whole_file_write(name, [](vfs_file* f, void*) { return vfs_puts(f, "LAP") >= 0 ? 1 : 0; }, nullptr); };
-        p.check(lap("@tracks/ridge/lastlap.bvdemo") == 1 && lap("@tracks/ridge/fastlap.bvdemo") == 1, "the laps written");
+        // "Tracks", as a pack may spell it, is the game's "tracks" to the write step too.
+        p.check(lap("@tracks/ridge/lastlap.bvdemo") == 1 && lap("@Tracks/ridge/fastlap.bvdemo") == 1, "the laps written");
+        p.check(!bvtest::file_exists(own + "Tracks") && read_named("@TRACKS/ridge/fastlap.bvdemo") == "LAP",
+                "a lap written or read through \"Tracks\"");
         std::string ridge;
         for (const char* name : {"terrain.hf", "desc", "sub/x.png.gz", "tileinfo", "lastlap.bvdemo", "fastlap.bvdemo"})
             ridge += read_file(own + "tracks/ridge/" + name) + ";";
