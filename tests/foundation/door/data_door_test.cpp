@@ -710,7 +710,7 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
 // After the start, the first write into a track that a stranger's archive brings (a
 // time trial's lap, here, however "tracks" is spelt) writes the whole track into the
 // user folder first, once; a file the player put
-// there since the start stays. Where a file of the track cannot be written, what was
+// there since the start stays, and the copy that found it there is gone. Where a file of the track cannot be written, what was
 // written goes again and the write is refused: a part of the track would hide the rest.
 TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
 {
@@ -735,6 +735,8 @@ TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
         for (const char* name : {"terrain.hf", "desc", "sub/x.png.gz", "tileinfo", "lastlap.bvdemo", "fastlap.bvdemo"})
             ridge += read_file(own + "tracks/ridge/" + name) + ";";
         p.same(ridge, "HEIGHTS;Ridge;PACKED;MINE;LAP;LAP;", "the track taken along under the laps");
+        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/ridge"), {})), "6",
+               "what the take left beside the player's file");
         p.check(lap("@tracks/broken/lastlap.bvdemo") == 0, "a write into a track that could not be taken along");
         p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/broken"), {})), "1",
                "what the broken take left");
