@@ -688,15 +688,19 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         p.check(vfs_open_own(&none, "@setups/none") == vfs_found::nothing, "a name with nothing there");
         // A reader by name hears the same three answers: a ".gz" copy whose header is bad
         // stands there as much as one that may not be read, and hides the program's.
-        auto heard = [](const char* name) {
+        auto heard = [](const std::string& name, const char* mode = "rb") {
             vfs_found found = vfs_found::opened;
-            if (vfs_file* f = vfs_open_read(name, &found))
+            if (vfs_file* f = vfs_open_read(name.c_str(), &found, mode))
                 vfs_close(f);
             return found == vfs_found::opened ? "opened" : found == vfs_found::nothing ? "nothing" : "unreadable";
         };
         p.same(std::string(heard("@setups/fast")) + " " + heard("@setups/none") + " " + heard("@setups/bad") + " " +
                    heard("@setups/game"),
                "unreadable nothing unreadable opened", "what a reader by name hears");
+        // A file opened whose stream cannot be made (a mode its descriptor refuses) stands
+        // there unread, whether the name is a data name or a path of the program's own.
+        p.same(std::string(heard("@setups/game", "w")) + " " + heard(game / "setups/game", "w"),
+               "unreadable unreadable", "what a reader hears when the stream fails");
         p.check(leftover_sweep_folder("@demos", 100) == 0 && bvtest::file_exists(own + "demos/x.bvdemo.tmp-0123456789ab"),
                 "a leftover that could not be opened swept");
         const std::string text = log.text();
