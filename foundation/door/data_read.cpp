@@ -188,13 +188,16 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
 }
 
 // The regular file open in fd as a stream: once it is known to be regular, reads wait
-// for its bytes as usual. Null (fd closed) when that fails.
-FILE* as_stream(int fd, const char* mode)
+// for its bytes as usual. Null (fd closed) when that fails: the file stands there
+// unread.
+FILE* as_stream(int fd, const char* mode, read_found* found)
 {
     const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
     FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
-    if (!file && fd >= 0)
+    if (!file && fd >= 0) {
         close(fd);
+        *found = read_found::unreadable;
+    }
     return file;
 }
 
@@ -239,9 +242,9 @@ FILE* data_read_open_own(const char* path, const char* mode, read_found* found)
     }
     if (seen != read_found::file && fd >= 0)
         close(fd);
-    FILE* file = seen == read_found::file ? as_stream(fd, mode) : nullptr;
+    FILE* file = seen == read_found::file ? as_stream(fd, mode, &seen) : nullptr;
     if (found)
-        *found = file || seen != read_found::file ? seen : read_found::unreadable;
+        *found = seen;
     return file;
 }
 
@@ -281,7 +284,7 @@ FILE* data_read_open(const std::string& relative, int folder, const char* mode, 
         close(b.folder);
     if (*why)
         say_refused("Read of", path, why);
-    return as_stream(fd, mode);
+    return as_stream(fd, mode, found);
 }
 
 bool data_passes_no_link(const char* relative, const char* from)

@@ -61,7 +61,11 @@ int copy_entry(int entry, const std::string& name)
     vfs_close(in);
     if (!fresh_file_seal(&w, ok && left == 0))
         return -1;
-    return fresh_file_place_new(&w, w.place.leaf);
+    const int placed = fresh_file_place_new(&w, w.place.leaf);
+    // The player's file keeps the name: the temporary goes, and its folder and lock.
+    if (placed == 0)
+        fresh_file_drop(&w);
+    return placed;
 }
 
 // Removes the files placed so far, each within its folder as the walk finds it.

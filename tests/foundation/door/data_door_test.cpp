@@ -688,15 +688,19 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         p.check(vfs_open_own(&none, "@setups/none") == vfs_found::nothing, "a name with nothing there");
         // A reader by name hears the same three answers: a ".gz" copy whose header is bad
         // stands there as much as one that may not be read, and hides the program's.
-        auto heard = [](const char* name) {
+        auto heard = [](const std::string& name, const char* mode = "rb") {
             vfs_found found = vfs_found::opened;
-            if (vfs_file* f = vfs_open_read(name, &found))
+            if (vfs_file* f = vfs_open_read(name.c_str(), &found, mode))
                 vfs_close(f);
             return found == vfs_found::opened ? "opened" : found == vfs_found::nothing ? "nothing" : "unreadable";
         };
         p.same(std::string(heard("@setups/fast")) + " " + heard("@setups/none") + " " + heard("@setups/bad") + " " +
                    heard("@setups/game"),
                "unreadable nothing unreadable opened", "what a reader by name hears");
+        // A file opened whose stream cannot be made (a mode its descriptor refuses) stands
+        // there unread, whether the name is a data name or a path of the program's own.
+        p.same(std::string(heard("@setups/game", "w")) + " " + heard(game / "setups/game", "w"),
+               "unreadable unreadable", "what a reader hears when the stream fails");
         p.check(leftover_sweep_folder("@demos", 100) == 0 && bvtest::file_exists(own + "demos/x.bvdemo.tmp-0123456789ab"),
                 "a leftover that could not be opened swept");
         const std::string text = log.text();
@@ -710,7 +714,7 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
 // After the start, the first write into a track that a stranger's archive brings (a
 // time trial's lap, here, however "tracks" is spelt) writes the whole track into the
 // user folder first, once; a file the player put
-// there since the start stays. Where a file of the track cannot be written, what was
+// there since the start stays, and the copy that found it there is gone. Where a file of the track cannot be written, what was
 // written goes again and the write is refused: a part of the track would hide the rest.
 TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
 {
@@ -735,6 +739,8 @@ TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
         for (const char* name : {"terrain.hf", "desc", "sub/x.png.gz", "tileinfo", "lastlap.bvdemo", "fastlap.bvdemo"})
             ridge += read_file(own + "tracks/ridge/" + name) + ";";
         p.same(ridge, "HEIGHTS;Ridge;PACKED;MINE;LAP;LAP;", "the track taken along under the laps");
+        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/ridge"), {})), "6",
+               "what the take left beside the player's file");
         p.check(lap("@tracks/broken/lastlap.bvdemo") == 0, "a write into a track that could not be taken along");
         p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/broken"), {})), "1",
                "what the broken take left");
