@@ -8,9 +8,10 @@
 // ("tracks/MyTrack" and "tracks/mytrack" are two), and names below it match without
 // case within it. A track is always named "tracks/<x>", "tracks" spelt so whatever a
 // pack spelt it: the track list, the twin pass, the script's name check and the
-// editor's save all name it by download_of(name).track(). The door reads beneath a name's download and never leaves it, the
-// listing charges each cost to its download, and the index, the track list, the series
-// and the track script ask here which download a name came in.
+// editor's save all name it by download_of(name).track(). The door reads beneath a
+// name's download and never leaves it, the listing charges each cost to its
+// download, and the index, the track list, the series and the track script ask here
+// which download a name came in.
 #pragma once
 #include <cstddef>
 #include <span>

@@ -20,7 +20,7 @@
 
 namespace {
 
-// The next component of path from at, its end in *end; empty ones and "." skipped.
+// The next component of path from at, at moved past it; empty ones and "." skipped.
 std::string next_component(const std::string& path, size_t& at)
 {
     for (;;) {
