@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cstring>
 #include <strings.h>
 #include <functional>
@@ -246,16 +245,7 @@ bool index_holds_track(const std::string& track)
 {
     file_index_list();
     const std::string inside = track + "/";
-    int from = 0, to = INT_MAX;
-    while (from < to) {
-        const int mid = from + (to - from) / 2;
-        const file_index_entry* e = file_index_get(mid);
-        if (e && file_index_compare_names(e->relative_name, inside.c_str()) < 0)
-            from = mid + 1;
-        else
-            to = mid;
-    }
-    const file_index_entry* first = file_index_get(from);
+    const file_index_entry* first = file_index_get(file_index_first_in(track.c_str()));
     return first && strlen(first->relative_name) > inside.size() &&
            file_index_compare_names(std::string(first->relative_name, inside.size()).c_str(), inside.c_str()) == 0;
 }
