@@ -188,15 +188,6 @@ struct lookup_table {
     std::vector<int32_t> by_name, by_case;
 } table;
 
-int compare_without_case(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        const int x = tolower(static_cast<unsigned char>(*a)), y = tolower(static_cast<unsigned char>(*b));
-        if (x != y || x == 0)
-            return x - y;
-    }
-}
-
 int64_t names_compared = 0;
 
 // The list's entries against a name, by one order of names, each comparison counted.
@@ -214,7 +205,7 @@ struct by_names {
     }
 };
 using as_the_door_names = by_names<file_index_compare_names>;
-using without_case = by_names<compare_without_case>;
+using without_case = by_names<strcasecmp>;
 
 const lookup_table& the_table()
 {
@@ -233,7 +224,7 @@ const lookup_table& the_table()
         return file_index_compare_names(track_list[a].folder, track_list[b].folder) < 0;
     });
     std::stable_sort(table.by_case.begin(), table.by_case.end(), [](int32_t a, int32_t b) {
-        return compare_without_case(track_list[a].folder, track_list[b].folder) < 0;
+        return strcasecmp(track_list[a].folder, track_list[b].folder) < 0;
     });
     return table;
 }
