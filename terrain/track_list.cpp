@@ -210,8 +210,7 @@ using without_case = by_names<strcasecmp>;
 const lookup_table& the_table()
 {
     const char* first = track_count > 0 ? track_list[0].folder : nullptr;
-    if (table.list == track_list && table.count == track_count && table.first == first &&
-        table.by_name.size() == size_t(track_count))
+    if (table.list == track_list && table.count == track_count && table.first == first)
         return table;
     table.list = track_list;
     table.count = track_count;
