@@ -3,7 +3,13 @@
 #include "editor/edinfo.h"
 #include "editor/editor_state.h"
 #include "editor/gradients.h"
+#include "foundation/door/data_name.h"
+#include "foundation/door/download.h"
 #include "foundation/index/leftover_sweep.h"
+#include "foundation/text/text_util.h"
+#include "foundation/vfs/track_take.h"
+#include "platform/qorl_log.h"
+#include "foundation/front_door.h"
 #include "foundation/intern.h"
 #include "race/statue_grid.h"
 #include "terrain/billboards.h"
@@ -96,6 +102,49 @@ int index_after_removal(int selected, int removed)
     if (selected == removed)
         return -1;
     return selected > removed ? selected - 1 : selected;
+}
+
+// The first save of a track the user folder does not hold takes along, in its own set,
+// every file the track's download brings of it that the save does not write itself:
+// from then on the user folder's folder alone brings the track. took: the line for the
+// log once the set is in place. False, with one line, when the track cannot be taken
+// along whole within the bytes a save may write.
+bool take_track_along(std::string& took)
+{
+    const std::string track = track_folder ? download_of((std::string(track_folder) + "/x").c_str()).track() : "";
+    if (track.empty())
+        return true;
+    const std::string prefix = "@" + track + "/";
+    std::vector<std::string> written;
+    for (const std::string& name : save_set_names())
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            written.push_back(name.substr(prefix.size()));
+    const track_take take = track_take_list(track, written);
+    if (take.refused)
+        return false;
+    if (take.files.empty())
+        return true;
+    char line[1400];
+    const int64_t bytes = save_set_bytes() + take.bytes;
+    if (bytes > editor_save_bytes_max) {
+        format_string(line, sizeof line,
+                      "Save of %s refused: with the %zu files it takes along it would write %lld bytes, past the "
+                      "%lld bytes a save may write",
+                      track.c_str(), take.files.size(), (long long)bytes, (long long)editor_save_bytes_max);
+        console_print(line);
+        return false;
+    }
+    for (const taken_file& file : take.files)
+        if (!save_set_take(file.name, file.entry)) {
+            format_string(line, sizeof line, "Save of %s refused: its file %s could not be copied from %s", track.c_str(),
+                          data_name_shown(file.name.c_str()).c_str(), data_name_shown(take.from.c_str()).c_str());
+            console_print(line);
+            return false;
+        }
+    format_string(line, sizeof line, "Track %s: saved whole into the user folder, with the %zu files %s brings of it",
+                  track.c_str(), take.files.size(), data_name_shown(take.from.c_str()).c_str());
+    took = line;
+    return true;
 }
 
 }  // namespace
@@ -266,6 +315,8 @@ void gate_switch_point(int set)
     changed();
 }
 
+int64_t editor_save_bytes_max = kSaveBytesMax;
+
 void editor_save()
 {
     if (!editor_state.initialised)
@@ -279,12 +330,15 @@ void editor_save()
     ok = terrain_save(editor_state.terrain) == 1 && ok;
     ok = write_statues() == 1 && ok;
     ok = write_edinfo() == 1 && ok;
-    if (!ok)
+    std::string took;
+    if (!ok || !take_track_along(took))
         save_set_fail();
     if (!save_set_commit()) {
         editor_state.status_text = "Save failed!";
         return;
     }
+    if (!took.empty())
+        qorl_log("%s\n", took.c_str());
     // A file the load could not read, or whose left-out lines are more than a save
     // writes back, stays as it was: its edits are not on disk, and the status says so.
     const std::string kept = kept_files_text();

@@ -98,9 +98,25 @@ int os_process_id()
     return int(getpid());
 }
 
+namespace {
+long flushes = 0;
+}
+
 bool os_flush_to_disk(FILE* file)
 {
+    ++flushes;
     return fsync(fileno(file)) == 0;
+}
+
+bool os_flush_file_system(int fd)
+{
+    ++flushes;
+    return syncfs(fd) == 0;
+}
+
+long os_flushes_made()
+{
+    return flushes;
 }
 
 bool os_is_device_or_pipe(const char* path)

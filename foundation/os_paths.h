@@ -31,6 +31,11 @@ bool os_raise_priority();
 int os_process_id();
 // Pushes a flushed file's bytes to the disk; false when the system reports an error.
 bool os_flush_to_disk(FILE* file);
+// Every file of the file system that holds the open file fd put on the disk, in one
+// flush: a save of many files waits once, not once a file.
+bool os_flush_file_system(int fd);
+// The flushes above made in this process: what a save of many files costs the disk.
+long os_flushes_made();
 // True when the path names something that is neither a file nor a folder (a device,
 // a pipe, a socket): a write must go to it in place, never to a file renamed over it.
 bool os_is_device_or_pipe(const char* path);

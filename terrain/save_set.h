@@ -1,21 +1,25 @@
 // A save of several track files that replaces the old ones only when every new one is
 // complete. While a set is open the track writers leave each file as a sealed
 // temporary under a fresh name of its own (fresh_file.h) and the set keeps the list;
-// the commit keeps each old file under a second name, renames the new ones into place
-// in the order they were written, and any failure removes every temporary and puts
-// back what was already replaced. Whenever the game stops, each name holds a whole
-// file, the old or the new. A target added twice takes both files in turn (a whole
-// file in between while another name changes) and goes back through them in turn.
+// the commit puts every temporary on the disk at once, keeps each old file under a
+// second name, renames the new ones into place in the order they were written (the
+// ground's heights last, so a track folder holds its track only once the rest stands
+// there) and any failure removes every temporary, puts back what was already replaced
+// and removes the folders the set made. Whenever the game stops, each name holds a
+// whole file, the old or the new. A target added twice takes both files in turn (a
+// whole file in between while another name changes) and goes back through them in turn.
 // Where the file system refuses hard links, each old file is kept aside as a copy
 // (a new file of the save's own, its bytes pushed to disk) before anything is
 // replaced, and the old file stays at its name until its new one is renamed over it:
 // there too every name holds its old or its new file at every stop. Whatever a stop
 // leaves under the second names is a leftover, and the next start removes it.
-// Every step happens within the target's folder as its writer's walk opened it (never
-// by a path), and the commit first walks to each folder again: one swapped for a link
-// or for another folder since then fails the save, and nothing is placed.
+// Every step happens within the target's folder as a walk opened it (never by a
+// path), and the commit walks to each folder again: one swapped for a link or for
+// another folder since its temporary was made fails the save, and nothing is placed.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct fresh_file;
 
@@ -28,6 +32,14 @@ int save_set_open(const std::string& name, fresh_file* w);
 // its folder still open, to replace the target at the commit; the files go in in this
 // order. 0 when the seal fails (the temporary removed).
 int save_set_add(const std::string& name, fresh_file* w, bool wrote);
+// A file an edit's first save takes along (foundation/vfs/track_take.h): the bytes of
+// index entry i as they stand, into a temporary for name that lands at the commit only
+// where nothing stands by then. 0 when it could not be copied whole.
+int save_set_take(const std::string& name, int entry);
+// The bytes of the set's temporaries so far.
+int64_t save_set_bytes();
+// The data names the set's files land at, in the order they were added.
+std::vector<std::string> save_set_names();
 // A writer failed: the set will replace nothing.
 void save_set_fail();
 // 1 when every file was written and renamed into place; 0 otherwise, with every

@@ -66,14 +66,16 @@ int open_user_folder_fd(const char* base, const std::string& target, bool quiet)
     return fd;
 }
 
-// One folder below fd, never a link; made when missing. -1 with why set.
-int step_down(int fd, const std::string& component, const std::string& shown, std::string& why)
+// One folder below fd, never a link; made when missing (*made then). -1 with why set.
+int step_down(int fd, const std::string& component, const std::string& shown, std::string& why, bool* made)
 {
     door_before_open(shown);
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int next = openat(fd, component.c_str(), flags);
     if (next < 0 && errno == ENOENT) {
-        if (mkdirat(fd, component.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdirat(fd, component.c_str(), 0777) == 0)
+            *made = true;
+        else if (errno != EEXIST) {
             why = system_reason("can't make the folder", shown, errno);
             return -1;
         }
@@ -126,7 +128,10 @@ bool data_place_open(const char* name, data_place& place, bool quiet, bool any_t
         const std::string component = relative.substr(from, slash - from);
         shown += component;
         std::string why;
-        const int next = step_down(fd, component, shown, why);
+        bool made = false;
+        const int next = step_down(fd, component, shown, why, &made);
+        if (made)
+            place.made.push_back("@" + relative.substr(0, slash));
         close(fd);
         fd = next;
         if (fd < 0)
@@ -146,11 +151,14 @@ bool data_place_open(const char* name, data_place& place, bool quiet, bool any_t
     return true;
 }
 
-bool (*data_place_before_write)(const char* name) = nullptr;
-
-bool data_place_may_write(const char* name)
+void data_place_remove_made(const std::vector<std::string>& made)
 {
-    return !data_place_before_write || data_place_before_write(name);
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        data_place place;
+        if (data_place_open(folder->c_str(), place, true, true))
+            unlinkat(place.folder, place.leaf.c_str(), AT_REMOVEDIR);
+        data_place_close(place);
+    }
 }
 
 void data_place_close(data_place& place)

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The longest path whose folders are made for a write to a path the player named.
 inline constexpr size_t kMakeFoldersPathMax = 1023;
@@ -18,6 +19,7 @@ struct data_place {
     std::string leaf;          // the target's last component
     std::string target;        // the whole path, for lines
     bool own = false;          // false for a plain path the player named
+    std::vector<std::string> made;   // the folders this walk made, outermost first, as "@" names
 };
 
 // Opens the folder the data name (or plain path) is written in, making what is missing.
@@ -27,13 +29,9 @@ struct data_place {
 bool data_place_open(const char* name, data_place& place, bool quiet = false, bool any_target = false);
 void data_place_close(data_place& place);
 
-// Asked by every write before it lands at name (a data name or a plain path): false
-// refuses the write, the one asked having said why. The start installs it
-// (vfs/track_take_along.h: the first write into a track an archive brings takes the
-// whole track along); null before that.
-extern bool (*data_place_before_write)(const char* name);
-// True when no one refuses the write.
-bool data_place_may_write(const char* name);
+// Removes the folders a walk made (place.made), innermost first, each only while it is
+// empty: what a failed write made goes with it.
+void data_place_remove_made(const std::vector<std::string>& made);
 
 // Whether the walk to name's folder (with its line when it is refused) still reaches
 // the folder place holds open, taken from an earlier walk.

@@ -61,3 +61,22 @@ void data_place_unlink(const data_place& place, const std::string& temp_leaf)
         unlinkat(place.folder, temp_leaf.c_str(), 0);
 }
 
+
+int data_place_rename_new(int folder, const std::string& temp_leaf, const std::string& leaf)
+{
+    const char* temp = temp_leaf.c_str();
+    int error = EINVAL;
+    if (!door_faults_now().without_rename_noreplace) {
+        if (renameat2(folder, temp, folder, leaf.c_str(), RENAME_NOREPLACE) == 0)
+            return 1;
+        error = errno;
+    }
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        if (linkat(folder, temp, folder, leaf.c_str(), 0) == 0) {
+            unlinkat(folder, temp, 0);
+            return 1;
+        }
+        error = errno;
+    }
+    return error == EEXIST ? 0 : -1;
+}

@@ -15,3 +15,9 @@ FILE* data_place_temp(const data_place& place, std::string& temp_leaf);
 // The temporary replaces the target, within the same open folder.
 bool data_place_rename(const data_place& place, const std::string& temp_leaf);
 void data_place_unlink(const data_place& place, const std::string& temp_leaf);
+// The temporary temp_leaf takes leaf, both names in the open folder, only where nothing
+// stands at leaf (no file, folder, link or pipe): a rename that refuses to replace,
+// or where the file system has none, a hard link, which never replaces either, and the
+// temporary's name removed after it. 1 placed; 0 when leaf is taken (the temporary
+// stays); -1 on another failure.
+int data_place_rename_new(int folder, const std::string& temp_leaf, const std::string& leaf);

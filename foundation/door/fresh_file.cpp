@@ -30,29 +30,6 @@ int drop_sealed(fresh_file* w)
     return 0;
 }
 
-// A rename that refuses to replace; where the file system has no such rename, a hard
-// link, which never replaces either, and the temporary's name removed after it.
-// Whatever stands at leaf, a folder included, keeps the name. 1, 0 when taken, -1.
-int rename_new(const fresh_file& w, const std::string& leaf)
-{
-    const int folder = w.place.folder;
-    const char* temp = w.temp_leaf.c_str();
-    int error = EINVAL;
-    if (!door_faults_now().without_rename_noreplace) {
-        if (renameat2(folder, temp, folder, leaf.c_str(), RENAME_NOREPLACE) == 0)
-            return 1;
-        error = errno;
-    }
-    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-        if (linkat(folder, temp, folder, leaf.c_str(), 0) == 0) {
-            unlinkat(folder, temp, 0);
-            return 1;
-        }
-        error = errno;
-    }
-    return error == EEXIST ? 0 : -1;
-}
-
 }  // namespace
 
 int fresh_file_open(const char* name, fresh_file* w, bool any_target)
@@ -60,7 +37,7 @@ int fresh_file_open(const char* name, fresh_file* w, bool any_target)
     w->f = nullptr;
     w->temp_leaf.clear();
     w->hold = -1;
-    if (!data_place_may_write(name) || !data_place_open(name, w->place, false, any_target))
+    if (!data_place_open(name, w->place, false, any_target))
         return 0;
     FILE* file = data_place_temp(w->place, w->temp_leaf);
     // The lock is the open file's: a second descriptor of it keeps it past the seal.
@@ -74,11 +51,11 @@ int fresh_file_open(const char* name, fresh_file* w, bool any_target)
     return drop_sealed(w);
 }
 
-int fresh_file_seal(fresh_file* w, bool wrote)
+int fresh_file_seal(fresh_file* w, bool wrote, bool to_disk)
 {
     vfs_file* f = w->f;
     w->f = nullptr;
-    if (!f || file_finish(f, wrote, true) != 1)
+    if (!f || file_finish(f, wrote, to_disk) != 1)
         return drop_sealed(w);
     return 1;
 }
@@ -93,7 +70,7 @@ int fresh_file_place(fresh_file* w)
 
 int fresh_file_place_new(fresh_file* w, const std::string& leaf)
 {
-    const int placed = w->place.folder >= 0 ? rename_new(*w, leaf) : -1;
+    const int placed = w->place.folder >= 0 ? data_place_rename_new(w->place.folder, w->temp_leaf, leaf) : -1;
     if (placed == 1)
         let_go(w);
     else if (placed == -1)

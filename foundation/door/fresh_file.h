@@ -29,11 +29,12 @@ struct fresh_file {
 // any_target: the temporary is made whatever stands at name itself (a folder too), for
 // a file placed later under a name of its own (fresh_file_place_new).
 int fresh_file_open(const char* name, fresh_file* w, bool any_target = false);
-// wrote: every write succeeded. Flushes, checks, syncs and closes the temporary, which
-// stays under its own name, its folder held, for whoever places it (fresh_file_place,
+// wrote: every write succeeded. Flushes, checks, syncs (unless to_disk is false: a save
+// set puts all its files on the disk at once) and closes the temporary, which stays
+// under its own name, its folder held, for whoever places it (fresh_file_place,
 // fresh_file_place_new, a save set). 1 on success; 0 with the temporary removed and
 // nothing held.
-int fresh_file_seal(fresh_file* w, bool wrote);
+int fresh_file_seal(fresh_file* w, bool wrote, bool to_disk = true);
 // The sealed temporary replaces the target; 0 with the temporary removed. Nothing is
 // held after.
 int fresh_file_place(fresh_file* w);

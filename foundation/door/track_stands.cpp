@@ -2,9 +2,14 @@
 
 #include "foundation/door/data_read.h"
 #include "foundation/door/search_folders.h"
+#include "foundation/door/track_held.h"
 
 bool data_track_stands(const std::string& track)
 {
+    // The track the user folder holds, cut by the listing or not, stands there; so does
+    // a folder of the player's own files for it.
+    if (data_user_holds_track(track) != track_held::no)
+        return true;
     for (int folder = 0; folder < search_folder_count(); ++folder) {
         // A file at the name is no track's folder; a pipe or a device neither.
         const read_found found = data_read_look(track, folder);

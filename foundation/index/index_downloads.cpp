@@ -48,16 +48,19 @@ bool file_index_players_own(int i)
     return d.kind == download_kind::top_folder && download_is_game_folder(std::string(e->relative_name, d.key));
 }
 
-std::vector<int> file_index_archive_track(const std::string& track)
+std::vector<int> file_index_track_files(const std::string& track)
 {
     std::vector<int> entries;
-    // The track's names stand together in the index's order, from its folder's own.
+    // The track's names stand together in the index's order, from its folder's own;
+    // each name's entries best first.
     for (int i = file_index_first_in(track.c_str()); const file_index_entry* e = file_index_get(i); ++i) {
         if (download_of(e->relative_name).track() != track)
             break;
-        if (e->priority < search_folder_count() || file_index_program_own(i))
-            return {};
-        entries.push_back(i);
+        const bool players = e->priority == 0 && !search_folder_trusted(0);
+        const bool named = !entries.empty() &&
+                           file_index_compare_names(file_index_get(entries.back())->relative_name, e->relative_name) == 0;
+        if (!players && !named)
+            entries.push_back(i);
     }
     return entries;
 }

@@ -20,8 +20,9 @@ bool file_index_program_own(int i);
 // the user folder ("series", "setups" and the rest): the player's, not a download's.
 bool file_index_players_own(int i);
 
-// The index entries of track (door/download.h's "tracks/<x>") when a stranger's archive
-// brings it, as the one download that does: neither the program nor the user folder as
-// a folder brings any of it. Empty otherwise. An edit of such a track takes these along
-// into the user folder, since from then on the user folder's folder alone brings it.
-std::vector<int> file_index_archive_track(const std::string& track);
+// The files of track (door/download.h's "tracks/<x>") that its one download brings, or
+// the program where the track is the game's own: for each name in the track, the entry
+// a read finds beneath the user folder's loose files (the program's folder first, then
+// the archive the twin pass kept), in the index's order. An edit's first save takes
+// these along into the user folder.
+std::vector<int> file_index_track_files(const std::string& track);

@@ -6,12 +6,13 @@
 // one download and leaves out every other's, with one line for each archive: a track
 // of the game's own keeps the program's entries and the player's folder of its name
 // (the player's edits, with the pictures it came with beneath them); else a track the
-// user folder holds as a folder keeps that folder, archives in it too; else the first
+// user folder holds (door/track_held.h) keeps that folder, archives in it too; else the first
 // archive that brings its heights keeps it, so that a stray entry in an archive named
 // to sort first takes no installed pack's track (and where none does, the first).
 #include "foundation/index/listing_twins.h"
 
 #include "foundation/door/download.h"
+#include "foundation/door/track_held.h"
 #include "foundation/growable_array.h"
 #include "foundation/index/listing_budget.h"
 #include "foundation/memory.h"
@@ -89,11 +90,19 @@ void leave_out_foreign_track_entries(growable_array* entries, const std::vector<
         bringers& b = tracks[track];
         if (s.trusted)
             b.program = true;
-        else if (!s.archive)
-            b.held = true;
-        else
+        else if (s.archive)
             b.bring(e);
     }
+    // Whether the user folder holds a track a stranger's archive brings is the door's
+    // answer, asked of the disk: a folder the listing cut holds its track all the same,
+    // and one without heights (the player's records, say) holds none.
+    std::vector<std::string> asked;
+    for (const auto& [track, b] : tracks)
+        if (!b.program && b.first_path)
+            asked.push_back(track);
+    const std::vector<track_held> held = data_user_holds_tracks(asked);
+    for (size_t k = 0; k < asked.size(); ++k)
+        tracks[asked[k]].held = held[k] != track_held::no;
     struct told_line {
         int count = 0;
         std::string track, why;

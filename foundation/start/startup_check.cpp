@@ -7,7 +7,6 @@
 #include "foundation/door/running_lock.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/numbers/ripemd160.h"
-#include "foundation/vfs/track_take_along.h"
 #include "platform/qorl_log.h"
 
 #include <cstdio>
@@ -89,7 +88,6 @@ int startup_check_data()
     if (data_user_folder_closed())
         data_say_no_user_folder();
     download_choose_read_step();
-    data_place_before_write = track_take_along;
     for (int i = 0; data_search_dir(i); ++i)
         if (archive_matches(i))
             return 1;

@@ -53,7 +53,7 @@ bool open_plain_write(vfs_file* f, const char* name, const char* mode)
     // nothing is opened and the file stays as it was.
     data_place place;
     std::string temp;
-    if (data_place_may_write(name) && data_place_open(name, place) && (f->file = data_place_temp(place, temp)) &&
+    if (data_place_open(name, place) && (f->file = data_place_temp(place, temp)) &&
         ((mode[0] == '~' && !backup_in_folder(place.folder, place.leaf)) || !data_place_rename(place, temp))) {
         fclose(f->file);
         f->file = nullptr;

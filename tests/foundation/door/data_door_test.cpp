@@ -23,6 +23,7 @@
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/door/temp_mark.h"
+#include "foundation/door/track_held.h"
 #include "foundation/door/whole_file.h"
 
 namespace {
@@ -711,47 +712,45 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
     });
 }
 
-// After the start, the first write into a track that a stranger's archive brings (a
-// time trial's lap, here, however "tracks" is spelt) writes the whole track into the
-// user folder first, once; a file the player put
-// there since the start stays, and the copy that found it there is gone. Where a file of the track cannot be written, what was
-// written goes again and the write is refused: a part of the track would hide the rest.
-TEST(DataDoor, AWriteIntoAnArchivesTrackTakesTheWholeTrackAlong)
+// The user folder holds a track only where its heights stand ("terrain.hf" in any
+// letter case): a time trial's laps written into a track a stranger's archive brings
+// (however "tracks" is spelt) are the player's files above the download, and nothing
+// of the archive is copied beside them; at the next start the archive still brings the
+// track beneath them. A folder that may not be searched holds its track as far as
+// anyone can tell.
+TEST(DataDoor, ThePlayersFilesInADownloadsTrackStandAboveItAndHideNothing)
 {
     in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
         const std::string own = user / "Brovanta/";
-        const auto pack = saf_bytes({{"tracks/ridge/terrain.hf", "HEIGHTS"}, {"tracks/ridge/desc", "Ridge"},
-                                     {"tracks/ridge/sub/x.png.gz", "PACKED"}, {"tracks/ridge/tileinfo", "TILES"},
-                                     {"tracks/broken/desc", "Broken"}, {"tracks/broken/sub/x", "X"},
-                                     {"tracks/broken/terrain.hf", "HEIGHTS"}});
-        write_file(own + "tracks/pack.saf", pack);
+        write_file(own + "tracks/pack.saf", saf_bytes({{"tracks/ridge/terrain.hf", "HEIGHTS"}, {"tracks/ridge/desc", "Ridge"},
+                                                       {"tracks/ridge/lastlap.bvdemo", "THEIR LAP"}}));
         LogFile log;
         startup_check_data();
         file_index_list();
-        write_file(own + "tracks/ridge/tileinfo", "MINE");
-        write_file(own + "tracks/broken/sub", "a file where the archive has a folder");
         auto lap = [](const char* name) { return whole_file_write(name, [](vfs_file* f, void*) { return vfs_puts(f, "LAP") >= 0 ? 1 : 0; }, nullptr); };
         // "Tracks", as a pack may spell it, is the game's "tracks" to the write step too.
         p.check(lap("@tracks/ridge/lastlap.bvdemo") == 1 && lap("@Tracks/ridge/fastlap.bvdemo") == 1, "the laps written");
         p.check(!bvtest::file_exists(own + "Tracks") && read_named("@TRACKS/ridge/fastlap.bvdemo") == "LAP",
                 "a lap written or read through \"Tracks\"");
-        std::string ridge;
-        for (const char* name : {"terrain.hf", "desc", "sub/x.png.gz", "tileinfo", "lastlap.bvdemo", "fastlap.bvdemo"})
-            ridge += read_file(own + "tracks/ridge/" + name) + ";";
-        p.same(ridge, "HEIGHTS;Ridge;PACKED;MINE;LAP;LAP;", "the track taken along under the laps");
-        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/ridge"), {})), "6",
-               "what the take left beside the player's file");
-        p.check(lap("@tracks/broken/lastlap.bvdemo") == 0, "a write into a track that could not be taken along");
-        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/broken"), {})), "1",
-               "what the broken take left");
-        const std::string text = log.text();
-        const std::string took = "Track tracks/ridge: the 4 files " + own + "tracks/pack.saf brings of it written "
-                                 "into the user folder, which holds it from now on\n";
-        p.check(text.find(took) != std::string::npos && text.find(took) == text.rfind(took),
-                "one line for the take:\n" + text);
-        p.check(text.find("Track tracks/broken not written: its file tracks/broken/sub/x from " + own +
-                          "tracks/pack.saf could not be copied into the user folder") != std::string::npos,
-                "no line for the broken take:\n" + text);
+        p.same(std::to_string(std::distance(std::filesystem::directory_iterator(own + "tracks/ridge"), {})), "2",
+               "what the laps left in the user folder");
+        const auto held = [] {
+            const track_held h = data_user_holds_track("tracks/ridge");
+            return std::string(h == track_held::yes ? "yes" : h == track_held::no ? "no" : "unknown");
+        };
+        p.same(held(), "no", "a folder of the player's laps holds the track");
+        vfs_shutdown();
+        file_index_list();
+        p.same(read_named("@tracks/ridge/terrain.hf") + ";" + read_named("@tracks/ridge/lastlap.bvdemo"), "HEIGHTS;LAP",
+               "the next start's track beneath the player's lap");
+        p.check(log.text().find("entries left out") == std::string::npos, "the archive left out:\n" + log.text());
+        write_file(own + "tracks/ridge/Terrain.HF.gz", "");
+        p.same(held(), "yes", "heights spelt in capitals");
+        std::filesystem::remove(own + "tracks/ridge/Terrain.HF.gz");
+        chmod((own + "tracks/ridge").c_str(), 0);
+        p.check(bvtest::drop_read_override(), "the capabilities kept");
+        p.same(held(), "unknown", "a folder that may not be searched");
+        chmod((own + "tracks/ridge").c_str(), 0755);
     });
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/program_install.h"
 #include "editor/editor_view.h"
-#include "foundation/door/data_place.h"
 #include "foundation/front_door.h"
 #include "frontend/menu.h"
 #include "frontend/message_line.h"
@@ -136,7 +135,6 @@ void take_tables()
         .real(SLOT(menu_calls, console_execute), "the front end's own")
         .real(SLOT(menu_calls, setup_change_guard), "the front end's own");
     audit("front_door", front_door);
-    audit("data_place_before_write", data_place_before_write);
     audit("camera_views", camera_views);
     audit("render_world_entry", render_world_entry);
     audit("gate_timing_hooks", gate_timing_hooks);

@@ -1,0 +1,180 @@
+#include "foundation/door/track_held.h"
+
+#include "foundation/door/open_beneath.h"
+#include "foundation/door/search_folders.h"
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kHeights[] = {"terrain.hf", "terrain.hf.gz"};
+
+// Names read in one track folder before the look gives up: as many as the listing
+// reads in one folder.
+constexpr size_t kFolderNamesMax = 100000;
+
+bool absent(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Calls take with each name of the open folder dir but "." and ".."; false stops. 0, or
+// the errno of a folder that could not be read.
+template <typename Take>
+int each_name(int dir, Take take)
+{
+    const int listed = dup(dir);
+    DIR* d = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!d) {
+        const int error = errno;
+        if (listed >= 0)
+            close(listed);
+        return error;
+    }
+    errno = 0;
+    int error = 0;
+    while (const dirent* entry = readdir(d)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !take(*entry))
+            break;
+        errno = 0;
+    }
+    error = errno;
+    closedir(d);
+    return error;
+}
+
+// The user folder's "tracks" folder, reached through no link; -1 with errno set.
+int open_user_tracks()
+{
+    const char* base = user_data_folder();
+    if (!base) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int top = open(base, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
+        return -1;
+    const int tracks = download_open_folder(top, "tracks");
+    const int error = errno;
+    close(top);
+    errno = error;
+    return tracks;
+}
+
+// The track folder x in the open "tracks" folder, as its download is opened.
+track_held held_in(int tracks, const char* x)
+{
+    const int dir = download_open_folder(tracks, x);
+    if (dir < 0)
+        return absent(errno) ? track_held::no : track_held::unknown;
+    track_held held = track_held::no;
+    struct stat st;
+    for (const char* heights : kHeights) {
+        if (fstatat(dir, heights, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            held = track_held::yes;
+            break;
+        }
+        if (!absent(errno))
+            held = track_held::unknown;
+    }
+    // The names spelt in other letter cases, as the list takes them.
+    size_t seen = 0;
+    if (held == track_held::no) {
+        const int error = each_name(dir, [&](const dirent& entry) {
+            if (++seen > kFolderNamesMax) {
+                held = track_held::unknown;
+                return false;
+            }
+            for (const char* heights : kHeights)
+                if (strcasecmp(entry.d_name, heights) == 0)
+                    held = track_held::yes;
+            return held == track_held::no;
+        });
+        if (error != 0)
+            held = track_held::unknown;
+    }
+    close(dir);
+    return held;
+}
+
+// "x" of "tracks/x", or null when track is no such name.
+const char* folder_of(const std::string& track)
+{
+    if (track.size() <= 7 || track.compare(0, 7, "tracks/") != 0 || track.find('/', 7) != std::string::npos)
+        return nullptr;
+    return track.c_str() + 7;
+}
+
+}  // namespace
+
+std::vector<track_held> data_user_holds_tracks(const std::vector<std::string>& tracks)
+{
+    std::vector<track_held> held(tracks.size(), track_held::no);
+    if (tracks.empty())
+        return held;
+    const int folder = open_user_tracks();
+    const track_held all = folder < 0 && !absent(errno) ? track_held::unknown : track_held::no;
+    for (size_t k = 0; k < tracks.size(); ++k) {
+        const char* x = folder_of(tracks[k]);
+        held[k] = !x ? track_held::no : folder < 0 ? all : held_in(folder, x);
+    }
+    if (folder >= 0)
+        close(folder);
+    return held;
+}
+
+track_held data_user_holds_track(const std::string& track)
+{
+    return data_user_holds_tracks({track}).front();
+}
+
+track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max)
+{
+    names.clear();
+    const char* x = folder_of(track);
+    const int tracks = x ? open_user_tracks() : -1;
+    if (tracks < 0)
+        return !x || absent(errno) ? track_names::nothing : track_names::unknown;
+    const int dir = download_open_folder(tracks, x);
+    const int error = errno;
+    close(tracks);
+    if (dir < 0)
+        return absent(error) ? track_names::nothing : track_names::unknown;
+    // Each folder below, reached from the track's folder through no link.
+    std::vector<std::string> folders{""};
+    track_names answer = track_names::read;
+    size_t seen = 0;
+    while (!folders.empty() && answer == track_names::read) {
+        const std::string path = std::move(folders.back());
+        folders.pop_back();
+        const int fd = path.empty() ? dup(dir) : download_open_folder(dir, path);
+        const std::string prefix = path.empty() ? path : path + "/";
+        if (fd < 0) {
+            answer = track_names::unknown;
+            break;
+        }
+        const int failed = each_name(fd, [&](const dirent& entry) {
+            struct stat st;
+            if (++seen > max || fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                answer = track_names::unknown;
+                return false;
+            }
+            if (S_ISDIR(st.st_mode))
+                folders.push_back(prefix + entry.d_name);
+            names.push_back(prefix + entry.d_name + (S_ISDIR(st.st_mode) ? "/" : ""));
+            return true;
+        });
+        if (failed != 0)
+            answer = track_names::unknown;
+        close(fd);
+    }
+    close(dir);
+    return answer;
+}

@@ -1,0 +1,36 @@
+// Whether the user folder holds a track, answered here alone. A track the user folder
+// holds is the player's whole: its folder alone brings it, and no download's copy of
+// the track is read beneath it. The user folder holds track "tracks/<x>" when anything
+// stands at its heights there ("tracks/<x>/terrain.hf" or "terrain.hf.gz", the file's
+// name in any letter case the track list takes): a file, whether it opens or may not be
+// read, a link, a pipe; looked at on the disk, so a folder the listing cut holds its
+// track all the same. A folder there without heights holds the player's own files for
+// the track (time trial records, learned lines, what an earlier version wrote) above
+// the track's one download, file by file: it hides nothing. The listing's twin pass, the
+// index's helper for an edit's first save, the editor's save and the case lookup ask here.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class track_held {
+    no,        // nothing stands at its heights: no folder, or one holding other files
+    yes,
+    unknown,   // the look failed (a folder that may not be searched or read, a link on
+               // the way, a disk error): every asker counts it as held, and the save
+               // of an edit takes nothing along into it
+};
+
+// track: "tracks/<x>", as download_of(name).track() spells it.
+track_held data_user_holds_track(const std::string& track);
+// The same for many tracks, with the user folder's "tracks" opened once: the start asks
+// for every track a stranger's archive brings.
+std::vector<track_held> data_user_holds_tracks(const std::vector<std::string>& tracks);
+
+// The names below the user folder's folder of track, each relative to it ("desc",
+// "models/", "models/a.jm"; a folder's with a "/" after it), as spelt, in no order;
+// folders are walked, never a link.
+// nothing when there is no such folder; unknown when a look failed or more than max
+// names stand there (the caller takes nothing it cannot see). The edit's first save
+// asks which names the player holds, so that no copy lands beside them.
+enum class track_names { read, nothing, unknown };
+track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max);
