@@ -16,6 +16,10 @@
 #include "foundation/index/file_index.h"
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/growable_array.h"
+#include "foundation/os_paths.h"
+#include "foundation/vfs/track_take.h"
+#include "foundation/vfs/vfs.h"
+#include "support/archive_bytes.h"
 #include "terrain/billboards.h"
 #include "terrain/save_set.h"
 #include "terrain/statues.h"
@@ -518,6 +522,169 @@ TEST(EditorSave, AStopAtAnyStepLeavesEachFileOldOrNew)
         const size_t at = said.find(line);
         p.check(at != std::string::npos && said.find(line, at + 1) == std::string::npos,
                 "the log says once that hard links are refused:\n" + said.substr(0, 2000));
+        return p.text;
+    });
+}
+
+namespace {
+
+// Every file below folder, by its name there.
+std::map<std::string, std::string> files_below(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    if (std::filesystem::is_directory(folder))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                files[std::filesystem::relative(e.path(), folder).generic_string()] = bvtest::read_file(e.path());
+    return files;
+}
+
+std::string read_name(const char* name)
+{
+    vfs_found found;
+    vfs_file* f = vfs_open_read(name, &found);
+    std::string bytes;
+    for (char block[256]; f;) {
+        const int n = vfs_read(f, block, sizeof block);
+        if (n <= 0)
+            break;
+        bytes.append(block, size_t(n));
+    }
+    if (f)
+        vfs_close(f);
+    return f ? bytes : "(none)";
+}
+
+}  // namespace
+
+// A track a stranger's archive brings (the ground an earlier save made, and files of
+// its own), with the player's lap and title in its folder: the first save takes the
+// download's files along in its own set, but the time trial's records, the files the
+// save writes itself and those the player holds in any letter case; a file below a
+// name another file holds is left out with one line. Stopped after each of its steps
+// on the disk, as a killed game stops it, the next start loads the track, the
+// download's or the whole saved one, and the next save finishes it. The set goes to
+// the disk in one flush; past the bytes a save may write (both sides of the bound, and
+// an entry of a 2 GB hole in an archive of a few bytes) it is refused with one line
+// and writes nothing; a save failing at any file's step leaves no folder it made.
+TEST(EditorSave, AFirstSaveTakesTheTrackAlongWholeAndLandsItsHeightsLast)
+{
+    in_track_folder([](bvtest::TempDir& root) {
+        bvtest::Problems p;
+        key_fixture f;
+        const std::string user = root / "user/Brovanta", folder = user + "/tracks/t";
+        create_statue(10, 1, 10, 0.5f, nullptr, "a.png", nullptr);
+        key_fixture::press('s');
+        std::vector<std::pair<std::string, std::string>> pack;
+        for (const auto& [name, bytes] : files_below(folder))
+            pack.emplace_back("tracks/t/" + name, bytes);
+        for (const auto& [name, bytes] : std::map<std::string, std::string>{
+                 {"tileinfo", "TILES"}, {"sub/x.png.gz", "PACKED"}, {"desc", "Theirs"}, {"zz", "A FILE"},
+                 {"zz/x", "BELOW A FILE"}, {"fastlap.bvdemo", "THEIR LAP"}, {"lastlap.bvdemo", "THEIR LAP"}})
+            pack.emplace_back("tracks/t/" + name, bytes);
+        const std::string archive = user + "/tracks/pack.saf";
+        bvtest::write_file(archive, bvtest::saf_bytes(pack));
+        const std::map<std::string, std::string> players = {{"lastlap.bvdemo", "MY LAP"}, {"DESC", "Mine"}};
+        const auto start_again = [&] {
+            vfs_shutdown();
+            file_index_build(kListingBounds, true);
+        };
+        const auto players_only = [&] {
+            std::filesystem::remove_all(folder);
+            for (const auto& [name, bytes] : players)
+                bvtest::write_file(folder + "/" + name, bytes);
+            start_again();
+        };
+        const auto save = [&](const save_set_faults& faults) {
+            save_set_test_faults(faults);
+            f.terrain.change_flags = 7;
+            key_fixture::press('s');
+            save_set_test_faults({});
+            return status();
+        };
+        players_only();
+        const loaded old_load = load_heights();
+        for (size_t k = 0; k < size_t(f.terrain.size) * size_t(f.terrain.size); ++k)
+            f.terrain.heights[k] = float(k % 5);
+        const ConsoleCapture log;
+        const long flushes = os_flushes_made();
+        p.same(save({}), "Saved!", "the first save");
+        p.same(std::to_string(os_flushes_made() - flushes), "1", "the set's flushes");
+        const auto whole = files_below(folder);
+        for (const auto& [name, bytes] : std::map<std::string, std::string>{{"tileinfo", "TILES"}, {"sub/x.png.gz", "PACKED"},
+                                                                           {"zz", "A FILE"}, {"lastlap.bvdemo", "MY LAP"},
+                                                                           {"DESC", "Mine"}, {"fastlap.bvdemo", "(none)"},
+                                                                           {"desc", "(none)"}, {"zz/x", "(none)"}})
+            p.same(whole.count(name) ? whole.at(name) : "(none)", bytes, "the saved track's " + name);
+        p.check(whole.count("terrain.hf") && whole.count("billboards"), "the edit saved");
+        const std::string clash = "Save of tracks/t: 1 files the track's download brings left out, each at a name "
+                                  "another file of the track holds: zz/x first\n";
+        p.check(log.text().find(clash) != std::string::npos, "no line " + clash + log.text());
+        start_again();
+        const loaded new_load = load_heights();
+        p.check(new_load.heights.size() == old_load.heights.size() && new_load != old_load, "the edit loads");
+
+        int stop = 0;
+        for (; stop < 100; ++stop) {
+            players_only();
+            const bool ended = save({.stop_after = stop}) == "Saved!";
+            start_again();
+            const std::string what = "stop " + std::to_string(stop) + ": ";
+            const loaded heights = load_heights();
+            p.check(heights == (ended ? new_load : old_load) || (!ended && heights == new_load),
+                    what + "the heights load as the download's or the edit's");
+            scan_tracks();
+            p.check(track_list_find_exact("tracks/t") >= 0, what + "the track listed");
+            p.same(read_name("@tracks/t/tileinfo") + read_name("@tracks/t/sub/x.png.gz") +
+                       read_name("@tracks/t/lastlap.bvdemo"),
+                   "TILESPACKEDMY LAP", what + "the track's own files and the player's lap");
+            p.check(!bvtest::file_exists(folder + "/fastlap.bvdemo") && !bvtest::file_exists(folder + "/desc"),
+                    what + "the download's record or title taken");
+            p.same(save({}), "Saved!", what + "the next save");
+            p.check(files_below(folder) == whole, what + "the next save leaves the whole track");
+            if (ended)
+                break;
+        }
+        p.check(stop > 10 && stop < 100, "the save ran to its end: " + std::to_string(stop));
+
+        // A save failing at any file's open, writing or rename changes nothing.
+        for (int k = 1; k <= int(whole.size()) + 8; ++k)
+            for (int stage = 0; stage < 3; ++stage) {
+                players_only();
+                const std::string result = save({.fail_file = k, .fail_stage = stage});
+                const std::string what = "file " + std::to_string(k) + " stage " + std::to_string(stage) + ": ";
+                p.check(result == "Saved!" || files_below(folder) == players, what + "a failed save left files");
+                p.check(result == "Saved!" || !std::filesystem::exists(folder + "/sub"), what + "a folder it made left");
+            }
+
+        // The bytes a save may write, on both sides.
+        players_only();
+        editor_save_bytes_max = 0;
+        p.same(save({}), "Save failed!", "a save past its bytes");
+        const std::string said = log.text();
+        const size_t at = said.rfind(" it would write ");
+        const long long bytes = at == std::string::npos ? 0 : std::stoll(said.substr(at + 16));
+        p.check(said.find("Save of tracks/t refused: with the 3 files it takes along it would write ") != std::string::npos,
+                "no line for the bytes:\n" + said);
+        for (const long long max : {bytes - 1, bytes}) {
+            players_only();
+            editor_save_bytes_max = max;
+            p.same(save({}), max == bytes ? "Saved!" : "Save failed!", "the bound at " + std::to_string(max));
+            p.check(max == bytes || files_below(folder) == players, "past the bound, files written");
+        }
+        editor_save_bytes_max = kSaveBytesMax;
+        // An archive of a few bytes whose last entry is a hole of 2 GB.
+        pack.emplace_back("tracks/t/huge", "");
+        std::string holed = bvtest::saf_bytes(pack);
+        holed.replace(holed.find("0 tracks/t/huge\n"), 16, "2000000000 tracks/t/huge\n");
+        bvtest::write_file(archive, holed);
+        p.check(truncate(archive.c_str(), off_t(holed.size()) + 2000000000) == 0, "the hole made");
+        players_only();
+        const long long written = bvtest::bytes_written();
+        p.same(save({}), "Save failed!", "a save taking a hole of 2 GB");
+        p.check(bvtest::bytes_written() - written < (8 << 20), "bytes written: " + std::to_string(bvtest::bytes_written() - written));
+        p.check(files_below(folder) == players, "the hole's save wrote files");
+        p.check(log.text().find("past the 1073741824 bytes a save may write") != std::string::npos, "no line for the hole");
         return p.text;
     });
 }

@@ -52,15 +52,29 @@ void write_file(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-long long bytes_read()
+namespace {
+
+long long io_count(const std::string& wanted)
 {
     std::ifstream io("/proc/self/io");
     std::string key;
     long long value = 0;
     while (io >> key >> value)
-        if (key == "rchar:")
+        if (key == wanted)
             return value;
     return -1;
+}
+
+}  // namespace
+
+long long bytes_read()
+{
+    return io_count("rchar:");
+}
+
+long long bytes_written()
+{
+    return io_count("wchar:");
 }
 
 std::string read_file(const std::string& path)
