@@ -311,6 +311,8 @@ track_lookup track_list_lookup(const char* folder)
     std::string normal;
     if (data_name_check(folder, &normal) == nullptr && (index_holds_track(normal) || data_track_stands(normal)))
         return {-1, track_named::stands, 0};
+    if (file_index_cut())
+        return {-1, track_named::cut, 0};
     if (twins > 1)
         return {-1, track_named::twins, twins};
     return {*from, track_named::by_case, 1};
@@ -325,9 +327,15 @@ int32_t track_list_find(const char* folder)
 {
     const track_lookup found = track_list_lookup(folder);
     static std::set<std::string> told;
-    if ((found.how == track_named::by_case || found.how == track_named::twins) && told.insert(folder).second) {
+    if ((found.how == track_named::by_case || found.how == track_named::twins || found.how == track_named::cut) &&
+        told.insert(folder).second) {
         char line[1200];
-        if (found.how == track_named::by_case)
+        if (found.how == track_named::cut)
+            format_string(line, sizeof line,
+                          "Track '%.500s' is not installed: the listing left names out, so no track of another "
+                          "letter case is taken for it",
+                          folder);
+        else if (found.how == track_named::by_case)
             format_string(line, sizeof line, "Track '%.500s' is '%.500s': no track is spelt so, and that one only by its letter case",
                           folder, track_list[found.index].folder);
         else

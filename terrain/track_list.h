@@ -41,6 +41,8 @@ enum class track_named {
     stands,     // a folder spelt so is there but not listed (cut by a bound, refused,
                 // unreadable) or brought by an archive: no other track is taken for it
     twins,      // two or more listed tracks differ from it only by case
+    cut,        // none is spelt so, and the listing left names out: the track spelt so
+                // may be installed all the same, so no other is taken for it
     none,
 };
 struct track_lookup {

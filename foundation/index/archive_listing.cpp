@@ -83,6 +83,7 @@ bool list_archive(growable_array* entries, int index, int priority, listing_budg
     if (read <= allowed)
         return false;
     budget.left_out.insert(download);
+    listing_counts.cut = true;
     qorl_log("Listing skipped %s%s: too many entries in one download\n", folder.c_str(), download.c_str());
     return true;
 }
@@ -100,6 +101,7 @@ void list_by_age(growable_array* entries, std::vector<own_archive>& archives, li
     if (kept == archives.size())
         return;
     const size_t cut = archives.size() - kept;
+    listing_counts.cut = true;
     std::string which;
     for (size_t i = archives.size(); i > kept && i + kCutNamed > archives.size(); --i)
         which += (which.empty() ? "" : ", ") + data_name_shown(archives[i - 1].name.c_str());

@@ -62,6 +62,7 @@ void build_unique_names()
 void build_index(const listing_bounds& bounds, bool sweep)
 {
     built = true;
+    listing_counts.cut = false;
     // A failed first block is retried by the first push.
     array_init(&entries, sizeof(file_index_entry));
     qorl_log("Listing directories\n");
@@ -143,6 +144,11 @@ char** file_index_list()
 listing_work file_index_work_done()
 {
     return listing_counts;
+}
+
+bool file_index_cut()
+{
+    return built && listing_counts.cut;
 }
 
 int file_index_find(const char* name)

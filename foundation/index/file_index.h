@@ -36,3 +36,6 @@ int file_index_compare_names(const char* a, const char* b);
 void file_index_set_spinner(void (*spinner)());
 // The work the listing and the sweeps of leftovers have done in this process.
 listing_work file_index_work_done();
+// Whether the index's listing left any names out (a bound cut them, or an archive past
+// the archives' total): a name it lacks may then stand on the disk all the same.
+bool file_index_cut();

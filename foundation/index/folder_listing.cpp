@@ -119,6 +119,7 @@ bool folder_names_to_list(listing_walk& l, const std::string& dir, int fd, int d
             walk_skip(l, dir, could_not_look(error).c_str());
             return false;
         }
+        listing_counts.cut = listing_counts.cut || loose_passed;
         if (loose_passed)
             qorl_log("Listing skipped the loose files in %s: too many entries in one download\n", walk_shown(dir));
         return true;
@@ -137,6 +138,7 @@ bool folder_names_to_list(listing_walk& l, const std::string& dir, int fd, int d
             return false;
         }
         cut = true;
+        listing_counts.cut = true;
         if (own)
             ++l.dl->cut;
         else

@@ -87,4 +87,5 @@ struct listing_work {
     long names_read = 0;
     long entries_read = 0;   // archive entries read
     long swept = 0;          // leftovers removed
+    bool cut = false;        // a bound or a folder that could not be read left names out
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/door/download.h"
 #include "foundation/growable_array.h"
+#include "foundation/index/folder_names.h"
 #include "foundation/memory.h"
 #include "platform/qorl_log.h"
 
@@ -10,6 +11,7 @@ void listing_stop(listing_budget& budget, const char* where, const char* why)
 {
     if (!budget.stopped)
         qorl_log("Listing stopped in %s: %s\n", where, why);
+    listing_counts.cut = true;
     budget.stopped = true;
 }
 
@@ -19,6 +21,7 @@ void listing_skip(listing_budget& budget, const char* where, const char* why)
         listing_stop(budget, where, "too many folders skipped");
     else
         qorl_log("Listing skipped %s: %s\n", where, why);
+    listing_counts.cut = true;
 }
 
 std::string track_download_of(const char* relative_name)

@@ -3,6 +3,7 @@
 #include "foundation/growable_array.h"
 #include "foundation/index/index_entry.h"
 #include "foundation/index/listing_budget.h"
+#include "foundation/index/folder_names.h"
 #include "platform/qorl_log.h"
 
 name_charge walk_charge_name(listing_walk& l)
@@ -22,6 +23,7 @@ void walk_skip(listing_walk& l, const std::string& dir, const char* why)
     } else {
         qorl_log("Listing skipped %s: %s\n", walk_shown(dir), why);
     }
+    listing_counts.cut = true;
 }
 
 bool walk_ended(listing_walk& l)
@@ -64,6 +66,8 @@ walk_download walk_download_at(const listing_bounds& b, const std::string& dir, 
 
 void walk_download_end(listing_walk& l, const walk_download& d, const std::string& relative, int first)
 {
+    if (d.cut > 0 || d.passed)
+        listing_counts.cut = true;
     if (d.own) {
         if (d.cut > 0 || d.passed)
             qorl_log("Listing shortened %s: names past %d left out: %d\n", walk_shown(d.path),

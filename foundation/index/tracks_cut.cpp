@@ -7,6 +7,7 @@
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/index/listing_budget.h"
 #include "foundation/index/listing_refusals.h"
+#include "foundation/index/folder_names.h"
 #include "platform/qorl_log.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ struct tracks_cut {
     {
         if (cut == 0)
             return;
+        listing_counts.cut = true;
         std::vector<std::string> newest;
         for (; !newest_cut.empty(); newest_cut.pop())
             newest.push_back(std::get<1>(newest_cut.top()));

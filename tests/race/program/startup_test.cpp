@@ -845,6 +845,15 @@ TEST(Startup, NoOtherDownloadSuppliesReplacesOrHidesThePlayersTrack)
          mine + "tracks/f0=tracks/f0;tracks/f1=tracks/f1;tracks/f2=tracks/f2;tracks/f3=tracks/f3;tracks/f4=tracks/f4;"
          "tracks/f5=tracks/f5;tracks/f6=tracks/f6;",
          bundled, ""},
+        {"an archive older than the downloads that cut the player's track",
+         [](const std::string& user) {
+             bvtest::write_file(user + "/tracks/0.saf", bvtest::saf_bytes({{"tracks/mytrack/nofrills.js", "THEIR SCRIPT"},
+                                                                            {"tracks/mytrack/decals", "THEIR DECALS"}}));
+             track_folders(user, "f", 8);
+         },
+         "tracks/f0=tracks/f0;tracks/f1=tracks/f1;tracks/f2=tracks/f2;tracks/f3=tracks/f3;tracks/f4=tracks/f4;"
+         "tracks/f5=tracks/f5;tracks/f6=tracks/f6;",
+         bundled, "0.saf: 2 entries left out: they lie in tracks/mytrack, a track the user folder holds"},
         {"downloads past the bound",
          [](const std::string& user) { track_folders(user, "f", 8); },
          "tracks/f0=tracks/f0;tracks/f1=tracks/f1;tracks/f2=tracks/f2;tracks/f3=tracks/f3;tracks/f4=tracks/f4;"
@@ -946,6 +955,23 @@ void look_at_players_own_and_quit()
 }
 
 // The player's track, demo, setup and championship.
+// count archives at the top of the user folder, hard links to one of a download's
+// bound of entries, "a00.saf" to "a<count - 1>.saf": 25 fill the archives' total.
+void archives_to_the_total(const std::string& user, int count = 25)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    char name[32];
+    for (int i = 0; i < kListingBounds.download_names; ++i) {
+        snprintf(name, sizeof name, "flood/e%05d", i);
+        entries.push_back({name, ""});
+    }
+    bvtest::write_file(user + "/a00.saf", bvtest::saf_bytes(entries));
+    for (int i = 1; i < count; ++i) {
+        snprintf(name, sizeof name, "/a%02d.saf", i);
+        link((user + "/a00.saf").c_str(), (user + name).c_str());
+    }
+}
+
 void players_own(const std::string& user)
 {
     bvtest::write_file(user + "/tracks/mytrack/terrain.hf", "x");
@@ -980,19 +1006,7 @@ TEST(Startup, FloodsAtTheTopKeepThePlayersFoldersAndCostTheArchivesTotal)
          },
          40, 0, "Listing shortened @U@: names past 40 left out\n"},
         {"hard links to one archive past the archives' total",
-         [](const std::string& user) {
-             std::vector<std::pair<std::string, std::string>> entries;
-             char name[32];
-             for (int i = 0; i < kListingBounds.download_names; ++i) {
-                 snprintf(name, sizeof name, "flood/e%05d", i);
-                 entries.push_back({name, ""});
-             }
-             bvtest::write_file(user + "/a00.saf", bvtest::saf_bytes(entries));
-             for (int i = 1; i < 30; ++i) {
-                 snprintf(name, sizeof name, "/a%02d.saf", i);
-                 link((user + "/a00.saf").c_str(), (user + name).c_str());
-             }
-         },
+         [](const std::string& user) { archives_to_the_total(user, 30); },
          kListingBounds.folder_names, 25,
          "Listing shortened @U@: the newest archives past 250000 entries left out: 5, the newest a29.saf, "
          "a28.saf, a27.saf, a26.saf, a25.saf\n"},
@@ -1145,18 +1159,18 @@ TEST(Startup, AStoredTrackNameFindsItsOneTrackWhateverItsLetterCase)
 }
 
 // A download "tracks/MyTrack" beside the player's "tracks/mytrack", which the list
-// leaves out: removed, refused (mode 000), or the newest past the cut of "tracks"
-// (lowered to 8 downloads). Config's "track" means the track spelt so or none: New Race
+// leaves out: removed, refused (mode 000), the newest past the cut of "tracks"
+// (lowered to 8 downloads), or brought by the newest archive past the archives' total. Config's "track" means the track spelt so or none: New Race
 // shows another track with one line, and the config written at exit keeps the
 // player's name. The command line's name takes the download by its letter case only
-// where nothing stands at its own spelling (removed); else the player's folder is the
-// one asked, and its load fails.
+// where nothing stands at its own spelling and the listing left nothing out (removed);
+// else the player's track is the one asked, and its load fails.
 TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    enum class gone { removed, refused, cut };
-    for (const gone why : {gone::removed, gone::refused, gone::cut})
+    enum class gone { removed, refused, cut, archive_cut };
+    for (const gone why : {gone::removed, gone::refused, gone::cut, gone::archive_cut})
         for (const bool typed : {false, true}) {
             TempDir home;
             bvtest::in_fresh_process([&] {
@@ -1166,8 +1180,12 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 bvtest::write_file(user + "/tracks/MyTrack/desc", "Zz Theirs");
                 if (why == gone::cut)
                     track_folders(user, "f", 7);
-                if (why != gone::removed)
+                if (why == gone::archive_cut) {
+                    archives_to_the_total(user);
+                    bvtest::write_file(user + "/tracks/minepack.saf", bvtest::saf_bytes({{"tracks/mytrack/terrain.hf", "x"}}));
+                } else if (why != gone::removed) {
                     bvtest::write_file(user + "/tracks/mytrack/terrain.hf", "x");
+                }
                 bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\ntrack=tracks/mytrack\n");
                 start_in_process(home);
                 if (why == gone::refused) {
@@ -1179,7 +1197,10 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 loop_io.frame_observer = note_track_and_quit;
                 front_end_install();
                 const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
-                const std::string what = std::string(why == gone::removed ? "removed" : why == gone::refused ? "refused" : "cut") +
+                const std::string what = std::string(why == gone::removed   ? "removed"
+                                                     : why == gone::refused ? "refused"
+                                                     : why == gone::cut     ? "cut"
+                                                                            : "its archive cut") +
                                          (typed ? ", on the command line: " : ", in config: ");
                 ConsoleCapture console;
                 p.check(brovanta_main(typed ? 3 : 1, const_cast<char**>(argv), bounds) == 0, what + "the run failed");
@@ -1190,6 +1211,9 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 if (typed) {
                     p.same(load_seen, by_case ? "Can't load track 'tracks/MyTrack'" : "Can't load track 'tracks/mytrack'",
                            what + "the load");
+                    const std::string not_installed = "Track 'tracks/mytrack' is not installed: the listing left names "
+                                                      "out, so no track of another letter case is taken for it";
+                    p.check(bvtest::has(log, not_installed) == (why == gone::archive_cut), what + "the line " + not_installed);
                 } else {
                     p.check(choice_seen != "tracks/MyTrack", what + "New Race shows the download");
                     p.check(bvtest::has(log, "Config's track 'tracks/mytrack' is not listed: New Race shows another, "
