@@ -1305,7 +1305,7 @@ TEST(Startup, TheEditorsSaveSweepsNoWriteInFlight)
 namespace {
 
 // The bundled sample's files as an archive brings them under another name, spelt
-// "<top>/ridge/...", with a title of its own.
+// "<top>/ridge/...", with a title and a stranger's time trial records of its own.
 std::string ridge_pack(const std::string& top)
 {
     const std::string bundled = bvtest::read_file(BV_BUILD_DIR "/game/tracks.saf");
@@ -1320,6 +1320,8 @@ std::string ridge_pack(const std::string& top)
         data += size;
     }
     entries.emplace_back(top + "/ridge/desc", "Ridge");
+    entries.emplace_back(top + "/ridge/fastlap.bvdemo", "THEIR RECORD");
+    entries.emplace_back(top + "/ridge/lastlap.bvdemo", "THEIR GHOST");
     return bvtest::saf_bytes(entries);
 }
 
@@ -1358,10 +1360,12 @@ void note_ridge_and_quit()
 
 }  // namespace
 
-// A track that an archive brings, spelt "tracks/" or "Tracks/", edited with one Raise
-// stroke and saved: the next start loads it whole from the user folder's "tracks/ridge",
-// raised and titled as the archive titled it, though from then on the user folder's
-// folder alone brings it.
+// A track that an archive brings, spelt "tracks/" or "Tracks/", beside the player's
+// lap that an earlier version's time trial left in the user folder's "tracks/ridge":
+// the track loads. Edited with one Raise stroke and saved, the next start loads it
+// whole from the user folder's "tracks/ridge", raised and titled as the archive titled
+// it, though from then on the user folder's folder alone brings it; the player's lap
+// is theirs still, and the stranger's records never became the player's.
 TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
 {
     bvtest::XvfbServer server;
@@ -1375,6 +1379,7 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
         const std::string home = homes + "/" + top, user = home + "/xdg/Brovanta", what = top + ": ";
         if (!given) {
             bvtest::write_file(user + "/tracks/ridgepack.saf", ridge_pack(top));
+            bvtest::write_file(user + "/tracks/ridge/lastlap.bvdemo", "MY LAP");
             bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\n");
         }
         auto start = [&home] {
@@ -1386,6 +1391,16 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
             view_install();
             front_end_install();
         };
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            start();
+            loop_io.frame_observer = note_ridge_and_quit;
+            const char* argv[] = {"brovanta", "--track", "tracks/ridge", nullptr};
+            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, what + "the first run failed");
+            p.same(ridge.folder + " " + ridge.title + " " + ridge.failure, "tracks/ridge Ridge ",
+                   what + "the track beside the player's lap");
+            return p.text;
+        });
         bvtest::in_fresh_process([&] {
             bvtest::Problems p;
             start();
@@ -1409,6 +1424,12 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
                     what + "the stroke: " + std::to_string(ridge.raised) + " against " + std::to_string(raised));
             p.check(bvtest::file_exists(user + "/tracks/ridge/tileinfo") && !bvtest::file_exists(user + "/Tracks"),
                     what + "the track's own files in the user folder's tracks/ridge");
+            vfs_file* record = nullptr;
+            p.check(vfs_open_players(&record, "@tracks/ridge/fastlap.bvdemo") == vfs_found::nothing &&
+                        bvtest::read_file(user + "/tracks/ridge/lastlap.bvdemo") == "MY LAP",
+                    what + "the stranger's record taken for the player's, or the player's lap lost");
+            if (record)
+                vfs_close(record);
             return p.text;
         });
     }
