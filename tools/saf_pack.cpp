@@ -1,7 +1,11 @@
 // Packs a folder into a ".saf" archive and, for the base archive, writes a C++ header
 // with the RIPEMD-160 digest of the archive's first 1 MiB, which the program checks at
 // start-up. A player packs a track to share with the first two arguments alone: the
-// folder holds "tracks/<name>/" and its files.
+// folder holds "tracks/<name>/" and its files. Every track folder in it must hold a
+// whole track, its heights ("terrain.hf") and its tile list ("tileinfo" or the older
+// "texturelist"), each also packed (".gz") and in any letter case, as the game reads
+// them; a player's pack must hold one. Else nothing is written, and one line says
+// what is missing: a folder a save left only the edited files in would not load.
 //
 // Archive layout: header lines "<decimal size> <relative name>\n", one per file in
 // byte order of the names, then a line "-\n", then the files' bytes back to back.
@@ -10,6 +14,8 @@
 #include "foundation/numbers/ripemd160.h"
 
 #include <algorithm>
+#include <cstring>
+#include <strings.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +54,41 @@ bool write_if_changed(const fs::path& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+// One line naming what is missing, for the first track folder that is no whole track;
+// empty when each is whole, and (with need_one) there is one.
+std::string missing_track_files(const fs::path& folder, bool need_one)
+{
+    const auto named = [](const std::string& name, std::initializer_list<const char*> wanted) {
+        return std::any_of(wanted.begin(), wanted.end(), [&](const char* w) {
+            return strcasecmp(name.c_str(), w) == 0 || strcasecmp(name.c_str(), (std::string(w) + ".gz").c_str()) == 0;
+        });
+    };
+    int tracks = 0;
+    std::error_code error;
+    for (const auto& top : fs::directory_iterator(folder, error)) {
+        if (!top.is_directory() || strcasecmp(top.path().filename().c_str(), "tracks") != 0)
+            continue;
+        for (const auto& track : fs::directory_iterator(top.path(), error)) {
+            if (!track.is_directory())
+                continue;
+            ++tracks;
+            bool heights = false, tiles = false;
+            for (const auto& file : fs::directory_iterator(track.path(), error)) {
+                const std::string name = file.path().filename().string();
+                heights = heights || named(name, {"terrain.hf"});
+                tiles = tiles || named(name, {"tileinfo", "texturelist"});
+            }
+            const std::string shown = fs::relative(track.path(), folder).generic_string();
+            if (!heights || !tiles)
+                return "saf_pack: " + shown + " is no whole track: it has no " +
+                       (heights ? "tile list (tileinfo or texturelist)" : "heights (terrain.hf)") + "; nothing written";
+        }
+    }
+    if (need_one && tracks == 0)
+        return "saf_pack: " + folder.string() + " holds no track: pack a folder that holds tracks/<name>/; nothing written";
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +98,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path folder = argv[1];
+    if (const std::string missing = missing_track_files(folder, argc == 3); !missing.empty()) {
+        fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
+    }
 
     std::vector<packed_file> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {

@@ -1436,6 +1436,73 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
     unsetenv("BV_RIDGE_HOME");
 }
 
+// The README's way to share a track, followed as a new player would: the bundled sample
+// edited with one Raise stroke and saved in the editor, its folder in the user folder
+// copied as "share/tracks/mytrack" with a title of its own, packed by the build's
+// packing tool, and the archive put into a friend's "tracks": the friend's game loads
+// it by that title. A folder holding only the files an edit writes (as an earlier
+// version's save left it) is refused by the tool with one line, and nothing written.
+TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    TempDir temp;
+    const char* given = getenv("BV_SHARE_HOME");
+    const std::string homes = given ? given : temp.path();
+    setenv("BV_SHARE_HOME", homes.c_str(), 1);
+    const std::string mine = homes + "/mine", friends = homes + "/friend";
+    auto start = [](const std::string& home) {
+        setenv("XDG_DATA_HOME", (home + "/xdg").c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
+        setenv("BV_HOME", BV_BUILD_DIR "/game", 1);
+        unsetenv("QORL_OPTIONS");
+        shutdown_pause_seconds = 0;
+        view_install();
+        front_end_install();
+    };
+    for (const std::string& home : {mine, friends})
+        if (!given)
+            bvtest::write_file(home + "/xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        start(mine);
+        loop_io.frame_observer = raise_save_and_quit;
+        editor_install();
+        const char* argv[] = {"brovanta", "--editor", "--track", "tracks/sample", nullptr};
+        p.check(brovanta_main(4, const_cast<char**>(argv)) == 0, "the editor's run failed");
+        p.same(ridge.status, "Saved!", "the save");
+        bvtest::write_file(homes + "/raised", std::to_string(ridge.raised));
+        return p.text;
+    });
+    const std::string share = homes + "/share", pack = "cd '" + homes + "' && " BV_BUILD_DIR "/tools/saf_pack share ";
+    std::filesystem::create_directories(share + "/tracks");
+    std::filesystem::copy(mine + "/xdg/Brovanta/tracks/sample", share + "/tracks/mytrack",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    bvtest::write_file(share + "/tracks/mytrack/desc", "MY VALLEY");
+    EXPECT_EQ(std::system((pack + "mytrack.saf").c_str()), 0);
+    bvtest::write_file(friends + "/xdg/Brovanta/tracks/mytrack.saf", bvtest::read_file(homes + "/mytrack.saf"));
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        start(friends);
+        loop_io.frame_observer = note_ridge_and_quit;
+        const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
+        p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the friend's run failed");
+        p.same(ridge.folder + " " + ridge.title + " " + ridge.failure, "tracks/mytrack MY VALLEY ", "the friend's track");
+        const float raised = std::stof("0" + bvtest::read_file(homes + "/raised"));
+        p.check(raised != 0 && std::fabs(ridge.raised - raised) < 0.01f,
+                "the stroke: " + std::to_string(ridge.raised) + " against " + std::to_string(raised));
+        return p.text;
+    });
+    // What an earlier version's save left: the files the edit writes, without the tile list.
+    std::filesystem::remove(share + "/tracks/mytrack/tileinfo");
+    const std::string said = homes + "/said";
+    EXPECT_EQ(std::system((pack + "partial.saf 2>'" + said + "'").c_str()) != 0, true);
+    EXPECT_EQ(bvtest::read_file(said),
+              "saf_pack: tracks/mytrack is no whole track: it has no tile list (tileinfo or texturelist); nothing written\n");
+    EXPECT_FALSE(bvtest::file_exists(homes + "/partial.saf"));
+    unsetenv("BV_SHARE_HOME");
+}
+
 // The eight files a track's digest reads ahead of its shapes, as a download of a few
 // bytes unpacks them (sparse, 3 GiB each), started with "--track": each is refused in
 // one line naming its reader's bound, nothing is read while scanning, and no track loads.
