@@ -2,6 +2,7 @@
 
 #include "editor/editor_state.h"
 #include "editor/gradients.h"
+#include "foundation/door/read_record.h"
 #include "foundation/vfs/vfs.h"
 #include "terrain/track_list.h"
 
@@ -25,10 +26,6 @@ const char* after_keyword(const char* line, const char* keyword)
     return line + n;
 }
 
-// The track's edinfo stood there and its load could not read it: the next save leaves
-// it as it is rather than write the gradients this session began with over it.
-bool unread = false;
-
 bool finite(float a, float b, float c = 0.0f, float d = 0.0f)
 {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
@@ -39,9 +36,11 @@ bool finite(float a, float b, float c = 0.0f, float d = 0.0f)
 void edinfo_read()
 {
     const std::string path = std::string("@") + (track_folder ? track_folder : "") + "/edinfo";
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path.c_str(), &found);
-    unread = found == vfs_found::unreadable;
+    // One that stands there unread is left as it is by the next save, rather than
+    // written over with the gradients this session began with.
+    data_note_read(path, found);
     if (!f)
         return;
     char line[1000];
@@ -96,14 +95,7 @@ int edinfo_write(vfs_file* f, void*)
     return ok;
 }
 
-file_kept edinfo_file_kept()
-{
-    return unread ? file_kept::unread : file_kept::no;
-}
-
 int write_edinfo()
 {
-    if (file_kept_says(edinfo_file_kept(), "edinfo"))
-        return 1;
     return track_file_write("edinfo", edinfo_write);
 }

@@ -10,8 +10,6 @@ struct vfs_file;
 void edinfo_read();
 // Writes every gradient's lines into an open file; 1 when every line went out.
 int edinfo_write(vfs_file* f, void* context);
-// Whether the next save leaves the file as it stands: its load could not read it.
-file_kept edinfo_file_kept();
 // "@" + track folder + "/edinfo" written with edinfo_write: 1 written (or kept), 0
 // when it does not open.
 int write_edinfo();

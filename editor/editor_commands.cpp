@@ -66,25 +66,18 @@ void remove_statue(int index)
 std::string kept_files_text()
 {
     const struct {
-        const char* name;
-        file_kept why;
-    } files[] = {{"billboards", billboards_file_kept()},
-                 {"statues", statues_file_kept()},
-                 {"decals", terrain_decals_kept(editor_state.terrain)},
-                 {"timing_gates", timing_gates_file_kept()},
-                 {"edinfo", edinfo_file_kept()}};
-    const struct {
-        file_kept why;
+        at_name why;
         std::string text;
     } reasons[] = {
-        {file_kept::too_long, "what the load left out is over " + std::to_string(kRefusedTailMax >> 20) + " MiB"},
-        {file_kept::unread, "the load could not read them"}};
+        {at_name::too_long, "what the load left out is over " + std::to_string(kRefusedTailMax >> 20) + " MiB"},
+        {at_name::unreadable, "the load could not read them"}};
+    const auto kept = save_set_kept();
     std::string text;
     for (const auto& reason : reasons) {
-        std::vector<const char*> names;
-        for (const auto& file : files)
-            if (file.why == reason.why)
-                names.push_back(file.name);
+        std::vector<std::string> names;
+        for (const auto& [name, why] : kept)
+            if ((why == at_name::too_long) == (reason.why == at_name::too_long))
+                names.push_back(name);
         if (names.empty())
             continue;
         text += text.empty() ? "" : "; ";
@@ -326,9 +319,9 @@ void editor_save()
         sweep_leftovers(terrain_folder());
     save_set_begin();
     bool ok = write_billboards() == 1;
-    ok = write_timing_gates() == 1 && ok;
-    ok = terrain_save(editor_state.terrain) == 1 && ok;
     ok = write_statues() == 1 && ok;
+    ok = terrain_save(editor_state.terrain) == 1 && ok;
+    ok = write_timing_gates() == 1 && ok;
     ok = write_edinfo() == 1 && ok;
     std::string took;
     if (!ok || !take_track_along(took))

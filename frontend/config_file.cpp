@@ -6,6 +6,7 @@
 #include "foundation/os_paths.h"
 #include "foundation/text/scan.h"
 #include "foundation/vfs/vfs.h"
+#include "foundation/door/read_record.h"
 #include "foundation/door/whole_file.h"
 #include "frontend/message_line.h"
 #include "frontend/settings.h"
@@ -102,9 +103,6 @@ const config_key config_keys[] = {
     {"use_fbo", kind::use_fbo, nullptr},
     {"ground_texture_distance", kind::ignored, nullptr},
 };
-
-// Set when "@config" exists but could not be read: shutdown must not replace it.
-bool unreadable = false;
 
 // The index n when key is the prefix followed by two digits below count, else -1.
 int numbered(const char* key, const char* prefix, int count)
@@ -251,9 +249,9 @@ int config_read()
     // it for the user to mend instead of writing defaults over it. Without one, only the
     // program's own copy gives the defaults: never one a download brings.
     vfs_file* f = nullptr;
-    const vfs_found own = vfs_open_own(&f, "@config");
-    if (own == vfs_found::unreadable) {
-        unreadable = true;
+    const at_name own = vfs_open_own(&f, "@config");
+    data_note_read("@config", own);
+    if (own == at_name::unreadable) {
         qorl_log("Can't read '@config' in the user folder: it is kept as it is\n");
         return 0;
     }
@@ -263,8 +261,8 @@ int config_read()
     if (!f)
         return 0;
     setting_lines_read(f, name, apply_config_line);
-    if (ferror(f->file) && own == vfs_found::opened) {
-        unreadable = true;
+    if (ferror(f->file) && own == at_name::file) {
+        data_note_read("@config", at_name::unreadable);
         qorl_log("Can't read '@config' in the user folder: it is kept as it is\n");
     }
     vfs_close(f);
@@ -273,10 +271,8 @@ int config_read()
 
 int config_write()
 {
-    if (unreadable) {
-        qorl_log("Settings not written: the config file could not be read at start-up\n");
-        return 0;
-    }
+    // One that stood there and could not be read at start-up is left for the player
+    // to mend (door/read_record.h).
     if (!whole_file_write("@config", write_config, nullptr)) {
         qorl_log("Can't write the config file\n");
         return 0;
@@ -284,7 +280,3 @@ int config_write()
     return 1;
 }
 
-void config_forget_unreadable()
-{
-    unreadable = false;
-}

@@ -17,5 +17,3 @@ int config_read();
 // 1 when "@config" was replaced by the settings; 0 (old file untouched) when it could
 // not be written, or when it exists but could not be read at start-up.
 int config_write();
-// Forgets that "@config" could not be read (tests).
-void config_forget_unreadable();

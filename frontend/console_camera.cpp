@@ -176,9 +176,8 @@ void cmd_readkeys(const char* arg)
 void cmd_writekeys(const char* arg)
 {
     const std::string name = name_argument(arg);
-    // Keys of the player's that may not be read stay as they are.
-    if (!keycam_name_ok(name) || vfs_own_unreadable(("@keycam/" + name).c_str()) ||
-        !whole_file_write(("@keycam/" + name).c_str(), write_keys, nullptr)) {
+    // Keys of the player's that may not be read stay as they are (door/read_record.h).
+    if (!keycam_name_ok(name) || !whole_file_write(("@keycam/" + name).c_str(), write_keys, nullptr)) {
         console_print("Error saving camera keys");
         return;
     }

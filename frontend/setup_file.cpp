@@ -292,12 +292,9 @@ int setup_file_write(const char* name)
 {
     if (!setup_name_ok(name))
         return 0;
-    const std::string path = std::string("@setups/") + name;
     // A setup that stands there and may not be read is the player's to mend, never
-    // written over.
-    if (vfs_own_unreadable(path.c_str()))
-        return 0;
-    return whole_file_write(path.c_str(), write_setup_file, nullptr);
+    // written over (door/read_record.h).
+    return whole_file_write((std::string("@setups/") + name).c_str(), write_setup_file, nullptr);
 }
 
 int setup_file_read(const char* name)
@@ -307,7 +304,7 @@ int setup_file_read(const char* name)
     // The player's own setup, else one the program brought: never a download's.
     const std::string path = std::string("@setups/") + name;
     vfs_file* f = nullptr;
-    if (vfs_open_players(&f, path.c_str()) != vfs_found::opened)
+    if (vfs_open_players(&f, path.c_str()) != at_name::file)
         return 0;
     setting_lines_read(f, path.c_str(), apply_setup_line);
     vfs_close(f);

@@ -164,9 +164,9 @@ int png_read_gray16(const char* name, uint16_t** samples, int* w, int* h)
 {
     static const char* const reader = "Terrain heights";
     vfs_file* f = nullptr;
-    const vfs_bounded opened = vfs_open_bounded(&f, name, kGray16PictureMax, reader);
-    if (opened != vfs_bounded::opened)
-        return opened == vfs_bounded::nothing ? 0 : -1;
+    const at_name opened = vfs_open_bounded(&f, name, kGray16PictureMax, reader);
+    if (opened != at_name::file)
+        return opened == at_name::nothing ? 0 : -1;
     png_read_result r{};
     const int ok = png_io_signature_ok(f) && run_libpng(f, name, true, &r);
     // A gzip picture is refused once it delivered a byte past the bound, whether the

@@ -56,7 +56,6 @@ struct series_event {
 struct series {
     const char* title;                      // interned
     char* standings_path;                   // owned
-    bool standings_kept;                    // the file there could not be read: not written
     int32_t event_count;
     int32_t completed;
     series_event* events;                   // owned, event_count records

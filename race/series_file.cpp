@@ -16,6 +16,7 @@
 #include "foundation/vfs/capped_read.h"
 #include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
+#include "foundation/door/read_record.h"
 #include "foundation/index/file_index.h"
 #include "foundation/index/index_downloads.h"
 #include "foundation/intern.h"
@@ -175,9 +176,9 @@ void read_standings(series* s)
 {
     s->completed = 0;
     vfs_file* f = nullptr;
-    const vfs_found opened = vfs_open_own(&f, s->standings_path);
-    s->standings_kept = opened == vfs_found::unreadable;
-    if (opened != vfs_found::opened)
+    const at_name opened = vfs_open_own(&f, s->standings_path);
+    data_note_read(s->standings_path, opened);
+    if (opened != at_name::file)
         return;
     const int32_t riders = s->opponent_count + 1;
     char line[4096];
@@ -200,7 +201,6 @@ void series_free(series* s)
     s->standings_path = nullptr;
     s->events = nullptr;
     s->event_count = s->completed = 0;
-    s->standings_kept = false;
 }
 
 namespace {

@@ -132,12 +132,5 @@ int series_write_standings(const series* s)
     // new file in the user folder that replaces the old one whole (fresh_file.h).
     if (!s->standings_path || s->standings_path[0] != '@' || !data_user_folder_known())
         return 0;
-    if (s->standings_kept) {
-        char line[400];
-        format_string(line, sizeof line, "Series standings %s not written: the file there could not be read\n",
-                      data_name_shown(s->standings_path + 1).c_str());
-        console_print(line);
-        return 0;
-    }
     return fresh_file_write(s->standings_path, write_places, const_cast<series*>(s));
 }

@@ -6,6 +6,7 @@
 #include "foundation/door/data_name.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/door/fresh_file.h"
+#include "foundation/door/read_record.h"
 #include "foundation/vfs/vfs.h"
 #include "race/bot_personas.h"
 #include "race/demo/demo.h"
@@ -57,10 +58,10 @@ void keep_best(int32_t t)
 bool fastlap_exists(const std::string& path)
 {
     vfs_file* f = nullptr;
-    const vfs_found found = vfs_open_players(&f, path.c_str());
+    const at_name found = vfs_open_players(&f, path.c_str());
     if (f)
         vfs_close(f);
-    return found != vfs_found::nothing;
+    return found != at_name::nothing;
 }
 
 void recreate_ghost()
@@ -121,10 +122,10 @@ int time_trial_copy_ghost()
         return 0;
     const std::string folder = std::string("@") + track_folder + "/";
     // A record that stands there and may not be read is never written over.
-    if (vfs_own_unreadable((folder + "fastlap.bvdemo").c_str()))
+    if (data_write_refused(folder + "fastlap.bvdemo"))
         return 0;
     vfs_file* in = nullptr;
-    if (vfs_open_players(&in, (folder + "lastlap.bvdemo").c_str()) != vfs_found::opened)
+    if (vfs_open_players(&in, (folder + "lastlap.bvdemo").c_str()) != at_name::file)
         return 0;
     // A new file of ours in the user folder replaces the ghost, never anything that
     // stood in the track folder under either name.

@@ -74,9 +74,9 @@ static_assert(std::size(kTrackHashBounds) == std::size(kTrackHashFiles));
 int digest_file(ripemd160_ctx* ctx, const std::string& path, uint32_t bound)
 {
     vfs_file* f = nullptr;
-    const vfs_bounded opened = vfs_open_bounded(&f, path.c_str(), bound, "Track hash");
-    if (opened != vfs_bounded::opened)
-        return opened == vfs_bounded::too_long ? 0 : 1;
+    const at_name opened = vfs_open_bounded(&f, path.c_str(), bound, "Track hash");
+    if (opened != at_name::file)
+        return opened == at_name::too_long ? 0 : 1;
     uint8_t buffer[1024];
     for (int n; (n = vfs_read(f, buffer, sizeof buffer)) > 0;)
         ripemd160_update(ctx, buffer, size_t(n));

@@ -17,6 +17,7 @@
 #include "foundation/vfs/vfs.h"
 #include "gfx/texture_settings.h"
 #include "platform/qorl_log.h"
+#include "foundation/door/read_record.h"
 #include "terrain/terrain_files.h"
 
 #include <string>
@@ -24,10 +25,6 @@
 int ai_lines_learning;
 
 namespace {
-
-// The lines file the last load found standing there unread: the lines learnt since
-// are not written over it.
-std::string unread_path;
 
 constexpr int32_t statistic_cap = 65535;
 constexpr int32_t sum_cap = 100000000;
@@ -167,9 +164,10 @@ int ai_lines_load(const char* folder, int skill)
     if (!folder || !name || !ai_lines_exist())
         return 0;
     const std::string path = std::string("@") + folder + "/" + name;
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path.c_str(), &found);
-    unread_path = found == vfs_found::unreadable ? path : std::string();
+    // One that stands there unread keeps the lines learnt since from being written over it.
+    data_note_read(path, found);
     if (!f)
         return 0;
     int stored = ai_lines_read(f, path.c_str());
@@ -203,9 +201,5 @@ int ai_lines_write(const char* folder, const char* name)
 {
     if (!ai_lines_learning || !ai_lines_exist() || !folder || !name)
         return 0;
-    if (!unread_path.empty() && unread_path == std::string("@") + folder + "/" + name) {
-        qorl_log("Lines file %s not written: the file there could not be read\n", unread_path.c_str());
-        return 0;
-    }
     return terrain_write_file(folder, name, [](vfs_file* f, void*) { return ai_lines_write_to(f); }, nullptr);
 }

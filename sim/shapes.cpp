@@ -99,7 +99,7 @@ collision_shape* read_spheres(vfs_file* f, const char* name)
 collision_shape* read_shape(const char* name)
 {
     vfs_file* f = nullptr;
-    if (vfs_open_bounded(&f, name, kShapeFileMax, "Shape") != vfs_bounded::opened)
+    if (vfs_open_bounded(&f, name, kShapeFileMax, "Shape") != at_name::file)
         return nullptr;
     collision_shape* shape = read_spheres(f, name);
     // Numbers read past the bound are no shape's, however they parsed.

@@ -6,6 +6,8 @@
 // the colour is not white (alpha is not written), and then what the load left out.
 #include "terrain/billboards.h"
 
+#include "foundation/door/read_record.h"
+
 #include "foundation/front_door.h"
 #include "foundation/text/scan.h"
 #include "foundation/text/text_util.h"
@@ -122,12 +124,13 @@ int create_billboard(float x, float height_above_ground, float z, float size, fl
 
 void billboards_read(const char* path)
 {
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path, &found);
-    if (found == vfs_found::unreadable)
-        refused_tail_unread(&file_refused);
-    if (!f)
+    if (!f) {
+        refused_tail_clear(&file_refused);
+        data_note_read(path, found);
         return;
+    }
     float x, h, z, size, aspect;
     char name[1024];
     reading_path = path;
@@ -171,14 +174,7 @@ int billboards_write_to(vfs_file* f)
     return refused_tail_put(&file_refused, f);
 }
 
-file_kept billboards_file_kept()
-{
-    return refused_tail_kept(&file_refused);
-}
-
 int write_billboards()
 {
-    if (refused_tail_keeps_file(&file_refused, "billboards"))
-        return 1;
     return track_file_write("billboards", [](vfs_file* f, void*) { return billboards_write_to(f); });
 }

@@ -56,6 +56,5 @@ void billboards_read(const char* path);
 int write_billboards();
 // Whether, and why, write_billboards leaves the file as it was: what its load left out
 // is more than a save writes back, or the load could not read it.
-file_kept billboards_file_kept();
 struct vfs_file;
 int billboards_write_to(vfs_file* f);

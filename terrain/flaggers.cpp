@@ -53,7 +53,7 @@ void flaggers_read(const char* path)
         flaggers_reset();
     // No save writes the file: one that may not be read (the door's line says why)
     // gives no flaggers, as a missing one does.
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path, &found);
     if (!f)
         return;

@@ -214,7 +214,7 @@ void lighting_read(const char* path)
     reset_record();
     // No save writes the file: one that may not be read (the door's line says why)
     // leaves the defaults as a missing one does.
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path, &found);
     if (!f) {
         normalise_sun();

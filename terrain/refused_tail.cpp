@@ -1,5 +1,6 @@
 #include "terrain/refused_tail.h"
 
+#include "foundation/door/read_record.h"
 #include "foundation/front_door.h"
 #include "foundation/vfs/capped_read.h"
 #include "foundation/vfs/vfs.h"
@@ -31,37 +32,8 @@ bool read_on(vfs_file* f, uint32_t& at, uint32_t to, bool keep, refused_tail* ta
     return true;
 }
 
-}  // namespace
-
-void refused_tail_clear(refused_tail* tail)
-{
-    *tail = refused_tail{};
-}
-
-uint32_t refused_tail_mark(const vfs_file* f)
-{
-    return f->position - (f->pushed_back >= 0 ? 1u : 0u);
-}
-
-void refused_tail_drop(refused_tail* tail, const vfs_file* f, uint32_t start)
-{
-    const uint32_t end = refused_tail_mark(f);
-    if (end <= start || tail->too_long)
-        return;
-    tail->dropped_bytes += end - start;
-    if (tail->dropped_bytes > kRefusedTailMax) {
-        // Past the bound already: the file will be kept as it is, whatever follows.
-        tail->too_long = true;
-        tail->dropped.clear();
-        return;
-    }
-    if (!tail->dropped.empty() && tail->dropped.back().second == start)
-        tail->dropped.back().second = end;
-    else
-        tail->dropped.emplace_back(start, end);
-}
-
-void refused_tail_take(refused_tail* tail, vfs_file* reading, const char* path, uint32_t offset)
+// The lines left out on the way and the file from offset on, read back once.
+void take_rest(refused_tail* tail, vfs_file* reading, const char* path, uint32_t offset)
 {
     // The scan stopped past offset, or bytes follow it: the rest of the file is left out.
     const bool rest = refused_tail_mark(reading) > offset || vfs_getc(reading) >= 0;
@@ -96,32 +68,49 @@ void refused_tail_take(refused_tail* tail, vfs_file* reading, const char* path, 
     tail->dropped_bytes = 0;
 }
 
-void refused_tail_unread(refused_tail* tail)
+}  // namespace
+
+void refused_tail_clear(refused_tail* tail)
+{
+    *tail = refused_tail{};
+}
+
+uint32_t refused_tail_mark(const vfs_file* f)
+{
+    return f->position - (f->pushed_back >= 0 ? 1u : 0u);
+}
+
+void refused_tail_drop(refused_tail* tail, const vfs_file* f, uint32_t start)
+{
+    const uint32_t end = refused_tail_mark(f);
+    if (end <= start || tail->too_long)
+        return;
+    tail->dropped_bytes += end - start;
+    if (tail->dropped_bytes > kRefusedTailMax) {
+        // Past the bound already: the file will be kept as it is, whatever follows.
+        tail->too_long = true;
+        tail->dropped.clear();
+        return;
+    }
+    if (!tail->dropped.empty() && tail->dropped.back().second == start)
+        tail->dropped.back().second = end;
+    else
+        tail->dropped.emplace_back(start, end);
+}
+
+void refused_tail_take(refused_tail* tail, vfs_file* reading, const char* path, uint32_t offset)
+{
+    take_rest(tail, reading, path, offset);
+    data_note_read(path, tail->too_long ? at_name::too_long : at_name::file);
+}
+
+void refused_tail_too_long(refused_tail* tail, const char* path)
 {
     refused_tail_clear(tail);
-    tail->cut = tail->unread = true;
+    tail->cut = tail->too_long = true;
+    data_note_read(path, at_name::too_long);
 }
 
-file_kept refused_tail_kept(const refused_tail* tail)
-{
-    return tail->unread ? file_kept::unread : tail->too_long ? file_kept::too_long : file_kept::no;
-}
-
-bool file_kept_says(file_kept why, const char* name)
-{
-    if (why == file_kept::no)
-        return false;
-    const std::string line = std::string("'") + name + "' is left as it was: " +
-                             (why == file_kept::unread ? "its load could not read it"
-                                                       : "the lines its load left out are too long to be written back");
-    console_print(line.c_str());
-    return true;
-}
-
-bool refused_tail_keeps_file(const refused_tail* tail, const char* name)
-{
-    return file_kept_says(refused_tail_kept(tail), name);
-}
 
 int refused_tail_put(const refused_tail* tail, vfs_file* f)
 {

@@ -4,9 +4,10 @@
 // billboards or statues than a track may hold, which refuses the rest of the file
 // too), for what the line names or holds (a decal whose texture does not load, or
 // whose numbers are not finite), or because the line does not parse, which ends the
-// load there: the rest of the file is left out with it. A file the load could not read
-// at all (the door's line says why), or whose left-out lines are more than a save
-// writes back, is kept: every save leaves it as it stands.
+// load there: the rest of the file is left out with it. The load notes how it read the
+// file (door/read_record.h): a file whose left-out lines are more than a save writes
+// back is too_long there, and every save leaves it as it stands, as it leaves one the
+// load could not read at all.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,6 @@ inline constexpr size_t kRefusedTailMax = size_t(4) << 20;
 struct refused_tail {
     bool cut = false;       // the load left something out
     bool too_long = false;  // more than kRefusedTailMax, cut by its reader's bound, or not read again
-    bool unread = false;    // the file stands there and the load could not read it
     std::string bytes;      // what was left out, in the file's order, as it stood
     // While the file is read: the byte ranges of the single lines left out so far.
     std::vector<std::pair<uint32_t, uint32_t>> dropped;
@@ -36,20 +36,13 @@ uint32_t refused_tail_mark(const vfs_file* f);
 void refused_tail_drop(refused_tail* tail, const vfs_file* f, uint32_t start);
 // The load of the file being read (reading, opened as path) ends at the line that
 // begins at offset, for a bound, a line that does not parse or the end of the file:
-// the lines left out on the way and the file from offset on are read back, once.
-// reading is left anywhere.
+// the lines left out on the way and the file from offset on are read back, once, and
+// the load's record of path says file, or too_long when they are not kept. reading is
+// left anywhere.
 void refused_tail_take(refused_tail* tail, vfs_file* reading, const char* path, uint32_t offset);
+// The file at path was read past its reader's bound: nothing of it is written back,
+// and the record says too_long.
+void refused_tail_too_long(refused_tail* tail, const char* path);
 void refused_tail_clear(refused_tail* tail);
-// The file stands there and its load could not read it: nothing of it was read, and
-// a save leaves it as it is.
-void refused_tail_unread(refused_tail* tail);
-
-// Why a save leaves a track file as it stands, for the status of the save.
-enum class file_kept { no, too_long, unread };
-file_kept refused_tail_kept(const refused_tail* tail);
-// True, with one line naming the file and why, when why keeps it.
-bool file_kept_says(file_kept why, const char* name);
-// True, with one line naming the file, when the save must leave it as it is.
-bool refused_tail_keeps_file(const refused_tail* tail, const char* name);
 // What was left out, after the kept lines; 1 when written (or there is none).
 int refused_tail_put(const refused_tail* tail, vfs_file* f);

@@ -3,6 +3,7 @@
 #include "foundation/door/data_place.h"
 #include "foundation/door/data_write.h"
 #include "foundation/door/fresh_file.h"
+#include "foundation/door/read_record.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/index/file_index.h"
 #include "foundation/os_paths.h"
@@ -57,6 +58,7 @@ struct save_set_state {
     std::vector<int> held;           // open folders, by pending_file::held
     std::map<std::pair<dev_t, ino_t>, int> held_at;   // which of them each folder is
     std::vector<std::string> made;   // the folders the set's walks made, outermost first
+    std::vector<std::pair<std::string, at_name>> kept;   // files left as they stood, and why
 } set;
 
 save_set_faults faults;
@@ -408,6 +410,22 @@ int save_set_take(const std::string& name, int entry)
         return 0;
     set.pending.back().taken = true;
     return 1;
+}
+
+bool save_set_keeps(const std::string& name)
+{
+    const at_name why = data_write_keeps(name);
+    if (!data_kept(why))
+        return false;
+    set.kept.emplace_back(name.substr(name.rfind('/') + 1), why);
+    const std::string line = "'" + set.kept.back().first + "' is left as it was: " + data_kept_why(why);
+    console_print(line.c_str());
+    return true;
+}
+
+std::vector<std::pair<std::string, at_name>> save_set_kept()
+{
+    return set.kept;
 }
 
 int64_t save_set_bytes()

@@ -17,8 +17,11 @@
 // path), and the commit walks to each folder again: one swapped for a link or for
 // another folder since its temporary was made fails the save, and nothing is placed.
 #pragma once
+#include "foundation/door/at_name.h"
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct fresh_file;
@@ -40,6 +43,13 @@ int save_set_take(const std::string& name, int entry);
 int64_t save_set_bytes();
 // The data names the set's files land at, in the order they were added.
 std::vector<std::string> save_set_names();
+// Whether the set leaves name as it stands, since its load did not read it whole
+// (door/read_record.h): then it is named among the kept, with one line, and its writer
+// writes nothing.
+bool save_set_keeps(const std::string& name);
+// The files the last set left as they stood, their names in their folders with why,
+// in the order they were asked.
+std::vector<std::pair<std::string, at_name>> save_set_kept();
 // A writer failed: the set will replace nothing.
 void save_set_fail();
 // 1 when every file was written and renamed into place; 0 otherwise, with every

@@ -5,6 +5,8 @@
 // start-gate statues of the timing gates come before it), then what the load left out.
 #include "terrain/statues.h"
 
+#include "foundation/door/read_record.h"
+
 #include "foundation/intern.h"
 #include "foundation/memory.h"
 #include "foundation/text/scan.h"
@@ -60,13 +62,6 @@ void refuse(const char* why)
     else
         format_string(line, sizeof line, "Statue refused: %s", why);
     console_print(line);
-}
-
-// A save leaves the file as it stands: none of it is written back from what was read.
-void keep_file_as_it_was()
-{
-    refused_tail_clear(&file_refused);
-    file_refused.cut = file_refused.too_long = true;
 }
 
 constexpr float kTwoPi = 6.28318530717958647692f;
@@ -259,13 +254,12 @@ void statues_reset()
 void statues_read(const char* path)
 {
     vfs_file* f = nullptr;
-    const vfs_bounded opened = vfs_open_bounded(&f, path, kStatuesFileMax, "Statues");
-    if (opened == vfs_bounded::too_long)
-        keep_file_as_it_was();
-    else if (opened == vfs_bounded::unreadable)
-        refused_tail_unread(&file_refused);
-    if (opened != vfs_bounded::opened)
+    const at_name opened = vfs_open_bounded(&f, path, kStatuesFileMax, "Statues");
+    if (opened != at_name::file) {
+        refused_tail_clear(&file_refused);
+        data_note_read(path, opened);
         return;
+    }
     float x, h, z, angle;
     char names[3][1024];
     reading_path = path;
@@ -287,7 +281,7 @@ void statues_read(const char* path)
     // A bound, a line that does not parse or the end: the rest goes back at a save. A
     // file read past its bound goes back as it was.
     if (vfs_bound_passed(f, path, kStatuesFileMax, "Statues"))
-        keep_file_as_it_was();
+        refused_tail_too_long(&file_refused, path);
     else
         refused_tail_take(&file_refused, f, path, line_start);
     reading_path = nullptr;
@@ -307,14 +301,7 @@ int statues_write_to(vfs_file* f)
     return refused_tail_put(&file_refused, f);
 }
 
-file_kept statues_file_kept()
-{
-    return refused_tail_kept(&file_refused);
-}
-
 int write_statues()
 {
-    if (refused_tail_keeps_file(&file_refused, "statues"))
-        return 1;
     return track_file_write("statues", [](vfs_file* f, void*) { return statues_write_to(f); });
 }

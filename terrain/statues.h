@@ -109,6 +109,5 @@ void statues_read(const char* path);
 int write_statues();
 // Whether, and why, write_statues leaves the file as it was: what its load left out is
 // more than a save writes back, or the load could not read it.
-file_kept statues_file_kept();
 struct vfs_file;
 int statues_write_to(vfs_file* f);

@@ -8,6 +8,7 @@
 #include "terrain/save_set.h"
 
 #include "foundation/door/fresh_file.h"
+#include "foundation/door/read_record.h"
 #include "foundation/text/text_util.h"
 #include "foundation/vfs/vfs.h"
 #include "foundation/front_door.h"
@@ -28,6 +29,12 @@ int terrain_write_file(const char* folder, const char* name, int (*writer)(vfs_f
     const std::string target = terrain_write_name(folder, name);
     bool ok = false;
     const bool in_set = save_set_active();
+    // A file its load did not read whole stands as it is: the set names it among the
+    // kept, and a write of its own is refused.
+    if (!target.empty() && in_set && save_set_keeps(target))
+        return 1;
+    if (!target.empty() && !in_set && data_write_refused(target))
+        return 0;
     fresh_file w;
     if (!target.empty() && in_set) {
         // The set renames it with the others.

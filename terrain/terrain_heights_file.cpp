@@ -144,7 +144,7 @@ int32_t terrain_heights_side(const char* folder)
 {
     vfs_file* f = nullptr;
     if (vfs_open_bounded(&f, (std::string("@") + folder + "/terrain.hf").c_str(), kHeightsFileMax, nullptr) !=
-        vfs_bounded::opened)
+        at_name::file)
         return 0;
     int32_t n = 0;
     float cell = 0, low = 0, high = 0;
@@ -159,9 +159,9 @@ int terrain_read_heights(terrain_state* t, const char* folder, uint8_t digest_ou
     vfs_file* f = nullptr;
     // Heights that stand there unread refuse the track as missing ones do: a load
     // without them would save flat ground over them. The door's line says why.
-    const vfs_bounded opened = vfs_open_bounded(&f, (base + "terrain.hf").c_str(), kHeightsFileMax, "Terrain heights");
-    if (opened != vfs_bounded::opened) {
-        if (opened == vfs_bounded::nothing)
+    const at_name opened = vfs_open_bounded(&f, (base + "terrain.hf").c_str(), kHeightsFileMax, "Terrain heights");
+    if (opened != at_name::file) {
+        if (opened == at_name::nothing)
             say("Can't open '%.950s'", (base + "terrain.hf").c_str());
         return 0;
     }

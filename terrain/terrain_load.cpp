@@ -56,16 +56,16 @@ int read_tiles(terrain_state* t, const char* folder, std::vector<std::string>* n
     const char* kind = "tileinfo";
     uint32_t bound = kTileInfoMax;
     vfs_file* f = nullptr;
-    vfs_bounded opened = vfs_open_bounded(&f, (base + kind).c_str(), bound, "Terrain tiles");
-    if (opened == vfs_bounded::nothing) {
+    at_name opened = vfs_open_bounded(&f, (base + kind).c_str(), bound, "Terrain tiles");
+    if (opened == at_name::nothing) {
         info = false;
         kind = "texturelist";
         bound = kTextureListMax;
         opened = vfs_open_bounded(&f, (base + kind).c_str(), bound, "Terrain tiles");
-        if (opened == vfs_bounded::nothing)
+        if (opened == at_name::nothing)
             say("Can't open '%.950s'", base + kind);
     }
-    if (opened != vfs_bounded::opened)
+    if (opened != at_name::file)
         return 0;
     const std::string name = base + kind;
     if (info)

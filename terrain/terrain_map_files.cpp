@@ -7,6 +7,8 @@
 //              and "_tspec.png" (else ".ppm").
 #include "terrain/terrain_files.h"
 
+#include "foundation/door/read_record.h"
+
 #include "foundation/memory.h"
 #include "foundation/text/scan.h"
 #include "foundation/text/text_util.h"
@@ -53,9 +55,9 @@ uint32_t decal_map(const std::string& texture, const char* ending, uint32_t (*lo
 int terrain_shadows_take(const char* folder, int32_t side, terrain_shadow_map* map)
 {
     terrain_shadows_drop(map);
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path_in(folder, "shadows.pgm").c_str(), &found);
-    if (found == vfs_found::nothing)
+    if (found == at_name::nothing)
         return 1;   // no shadows: every point lit
     if (!f) {
         // Shadows that stand there unread are refused as ones that do not read: the
@@ -117,9 +119,9 @@ int terrain_read_tilemap(terrain_state* t, const char* folder)
     const std::string name = path_in(folder, "tilemap");
     vfs_file* f = nullptr;
     // Past the largest grid's map the file is no tile map, though this grid's part reads.
-    const vfs_bounded opened = vfs_open_bounded(&f, name.c_str(), kTileMapMax, "Terrain tile map");
-    if (opened != vfs_bounded::opened) {
-        if (opened == vfs_bounded::nothing)
+    const at_name opened = vfs_open_bounded(&f, name.c_str(), kTileMapMax, "Terrain tile map");
+    if (opened != at_name::file) {
+        if (opened == at_name::nothing)
             say("Can't open '%.950s'", name);
         return 0;
     }
@@ -151,7 +153,7 @@ int terrain_read_decals(terrain_state* t, const char* folder, uint32_t (*load)(c
     delete t->decals_refused;
     t->decals_refused = nullptr;
     const std::string name = path_in(folder, "decals");
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     if (vfs_file* f = vfs_open_read(name.c_str(), &found)) {
         char texture[1024];
         float x, z, angle, size, aspect;
@@ -212,11 +214,10 @@ int terrain_read_decals(terrain_state* t, const char* folder, uint32_t (*load)(c
             t->decals_refused = new refused_tail(std::move(left_out));
         vfs_close(f);
         progress_done("Loading decals");
-    } else if (found == vfs_found::unreadable) {
+    } else {
         // Decals that stand there unread are none of the track's, and no save writes
         // the track's few over them.
-        t->decals_refused = new refused_tail;
-        refused_tail_unread(t->decals_refused);
+        data_note_read(name, found);
     }
     decals_rebuild(t);
     if (verbose_level >= 1) {

@@ -122,11 +122,6 @@ void terrain_shading_at(const terrain_state* t, int32_t i, int32_t j, const terr
     }
 }
 
-file_kept terrain_decals_kept(const terrain_state* t)
-{
-    return t->decals_refused ? refused_tail_kept(t->decals_refused) : file_kept::no;
-}
-
 int terrain_save(terrain_state* t)
 {
     const terrain_light light = terrain_track_light();
@@ -144,8 +139,7 @@ int terrain_save_to(terrain_state* t, const char* folder, const terrain_light* l
         !terrain_write_file(folder, "shadingx2.ppm", write_shading, &plain) ||
         !terrain_write_file(folder, "tilemap", write_tilemap, t))
         return 0;
-    if (t->decals.items && !(t->decals_refused && refused_tail_keeps_file(t->decals_refused, "decals")) &&
-        !terrain_write_file(folder, "decals", write_decals, t))
+    if (t->decals.items && !terrain_write_file(folder, "decals", write_decals, t))
         return 0;
     return 1;
 }

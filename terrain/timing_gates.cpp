@@ -13,6 +13,8 @@
 // start gate does not cost the track its checkpoints.
 #include "terrain/timing_gates.h"
 
+#include "foundation/door/read_record.h"
+
 #include "foundation/text/scan.h"
 #include "foundation/text/text_util.h"
 #include "foundation/vfs/file_bound.h"
@@ -37,11 +39,6 @@ constexpr const char* kDefaultModel = "@startgate.jm";
 constexpr const char* kDefaultTexture = "@startgate.ppm";
 constexpr const char* kDefaultShape = "@startgate.shp";
 constexpr float kPi = 3.14159265358979323846f;
-
-// Why the next save leaves the track's file as it stands: the load could not read it,
-// or read it only as far as its bound. Its gates are not the file's, and writing them
-// would lose it.
-file_kept file_kept_why = file_kept::no;
 
 // True, with the refusal's line, when f has delivered more than the bound: what was
 // read of it is no file's.
@@ -220,24 +217,15 @@ void timing_gates_read(const char* path)
     g.firstlap_length = g.normallap_length = 0;
     g.firstlap_counted = g.normallap_counted = 0;
     g.segment_count = 0;
-    file_kept_why = file_kept::no;
     vfs_file* f = nullptr;
-    const vfs_bounded opened = vfs_open_bounded(&f, path, kTimingGatesFileMax, "Timing gates");
-    if (opened == vfs_bounded::unreadable)
-        file_kept_why = file_kept::unread;
-    else if (opened == vfs_bounded::too_long)
-        file_kept_why = file_kept::too_long;
-    if (opened != vfs_bounded::opened)
+    const at_name opened = vfs_open_bounded(&f, path, kTimingGatesFileMax, "Timing gates");
+    if (opened != at_name::file) {
+        data_note_read(path, opened);
         return;
+    }
     read_file(f, path);
-    if (f->position > kTimingGatesFileMax)
-        file_kept_why = file_kept::too_long;
+    data_note_read(path, f->position > kTimingGatesFileMax ? at_name::too_long : at_name::file);
     vfs_close(f);
-}
-
-file_kept timing_gates_file_kept()
-{
-    return file_kept_why;
 }
 
 int timing_gates_write_to(vfs_file* f)
@@ -285,8 +273,6 @@ int timing_gates_write_to(vfs_file* f)
 
 int write_timing_gates()
 {
-    if (file_kept_says(file_kept_why, "timing_gates"))
-        return 1;
     return track_file_write("timing_gates", [](vfs_file* f, void*) { return timing_gates_write_to(f); });
 }
 

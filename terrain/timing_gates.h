@@ -77,8 +77,6 @@ inline constexpr uint32_t kTimingGatesFileMax = uint32_t(4) << 20;
 // known, else as a bad file once reading passes the bound. Such a file, and one that
 // stands there and may not be read, is kept: a save leaves it as it is.
 void timing_gates_read(const char* path);
-// Whether, and why, write_timing_gates leaves the file as it was.
-file_kept timing_gates_file_kept();
 // Writes "@" + track folder + "/timing_gates": 1 written (or kept), 0 when it does
 // not open.
 int write_timing_gates();

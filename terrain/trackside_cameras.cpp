@@ -58,7 +58,7 @@ void trackside_cameras_read(const char* path)
         c = -1;
     // No save writes the file: one that may not be read (the door's line says why)
     // gives no cameras, as a missing one does.
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(path, &found);
     if (f) {
         trackside_camera pending{};

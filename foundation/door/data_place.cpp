@@ -178,17 +178,21 @@ bool data_place_stands(const char* name, const data_place& place)
     return same;
 }
 
-name_holds data_place_what_stands(const char* name)
+at_name data_place_what_stands(const char* name)
 {
     data_place place;
     if (!data_place_open(name, place, true, true))
-        return name_holds::other;
+        return at_name::unreadable;
     struct stat st;
-    name_holds holds = name_holds::other;
+    at_name holds = at_name::not_a_file;
     if (fstatat(place.folder, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        holds = errno == ENOENT ? name_holds::nothing : name_holds::other;
+        holds = errno == ENOENT ? at_name::nothing : at_name::unreadable;
     else if (S_ISREG(st.st_mode))
-        holds = name_holds::file;
+        holds = at_name::file;
+    else if (S_ISDIR(st.st_mode))
+        holds = at_name::folder;
+    else if (S_ISLNK(st.st_mode))
+        holds = at_name::link_out;
     data_place_close(place);
     return holds;
 }

@@ -6,6 +6,8 @@
 // plain path outside the user folder (one the player named on the command line) stands
 // as it is given: its folder is opened as named, links and all.
 #pragma once
+#include "foundation/door/at_name.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -38,7 +40,5 @@ void data_place_remove_made(const std::vector<std::string>& made);
 bool data_place_stands(const char* name, const data_place& place);
 
 // What stands at a name (a data name, or a path in the user folder), seen as the walk
-// goes there, never through a link: other also when the walk is refused or the name
-// cannot be looked at.
-enum class name_holds { nothing, file, other };
-name_holds data_place_what_stands(const char* name);
+// goes there, never through a link: unreadable also when the walk is refused.
+at_name data_place_what_stands(const char* name);

@@ -94,29 +94,29 @@ int open_as(const std::string& path, const beneath* b, int flags)
 }
 
 // What a failed look or open in a search folder found, and its line ("" for none).
-read_found failed(int error, bool no_links, const char** why)
+at_name failed(int error, bool no_links, const char** why)
 {
     static thread_local char reason[200];
     *why = "";
     if (error == ENOENT || error == ENOTDIR)
-        return read_found::nothing;
+        return at_name::nothing;
     if (error == EXDEV || (error == ELOOP && no_links)) {
         *why = "a link there leads out of its download";
-        return read_found::link_out;
+        return at_name::link_out;
     }
     if (error == ELOOP) {
         *why = "more than 40 links";
-        return read_found::link_out;
+        return at_name::link_out;
     }
     format_string(reason, sizeof reason, "could not look at it: %s", strerror(error));
     *why = reason;
-    return read_found::unreadable;
+    return at_name::unreadable;
 }
 
 // What stands at path, looked at without opening it (a link leading out, a device, a
 // pipe or an automount is never opened): the look held open, -1 with *found saying
 // what is there when it is no regular file or could not be looked at.
-int look_at(const std::string& path, const beneath* b, struct stat& seen, read_found* found, const char** why)
+int look_at(const std::string& path, const beneath* b, struct stat& seen, at_name* found, const char** why)
 {
     *why = "";
     const int look = open_as(path, b, O_PATH);
@@ -124,8 +124,8 @@ int look_at(const std::string& path, const beneath* b, struct stat& seen, read_f
         *found = failed(errno, b && b->no_links, why);
         // A link stands at the name and leads to no file (nothing at its target, or a
         // target that names a folder): that is what the name holds, on every kernel.
-        if (*found == read_found::nothing && b && !b->no_links && link_stands(*b)) {
-            *found = read_found::link_out;
+        if (*found == at_name::nothing && b && !b->no_links && link_stands(*b)) {
+            *found = at_name::link_out;
             *why = "a link there leads to no file";
         }
         return -1;
@@ -145,7 +145,7 @@ int look_at(const std::string& path, const beneath* b, struct stat& seen, read_f
     if (!S_ISREG(seen.st_mode)) {
         close(look);
         // Not data: the reader that asked says it could not read the name.
-        *found = S_ISDIR(seen.st_mode) ? read_found::folder : read_found::not_a_file;
+        *found = S_ISDIR(seen.st_mode) ? at_name::folder : at_name::not_a_file;
         return -1;
     }
     return look;
@@ -155,7 +155,7 @@ int look_at(const std::string& path, const beneath* b, struct stat& seen, read_f
 // there is looked at first, and then the file opened is checked to be the one looked
 // at, by what the descriptor holds. The look is held until then, so the file it saw
 // cannot be removed and its inode handed to another in between.
-int open_regular(const std::string& path, const beneath* b, read_found* found, const char** why)
+int open_regular(const std::string& path, const beneath* b, at_name* found, const char** why)
 {
     struct stat seen, opened;
     const int look = look_at(path, b, seen, found, why);
@@ -165,9 +165,9 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
     const int fd = open_as(path, b, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *found = failed(errno, b && b->no_links, why);
-        if (*found == read_found::nothing) {
+        if (*found == at_name::nothing) {
             // It was there a moment ago: what took its place is not the file looked at.
-            *found = read_found::unreadable;
+            *found = at_name::unreadable;
             *why = "it changed while it was opened";
         }
         close(look);
@@ -179,24 +179,24 @@ int open_regular(const std::string& path, const beneath* b, read_found* found, c
     close(look);
     if (!same) {
         close(fd);
-        *found = read_found::unreadable;
+        *found = at_name::unreadable;
         *why = "it changed while it was opened";
         return -1;
     }
-    *found = read_found::file;
+    *found = at_name::file;
     return fd;
 }
 
 // The regular file open in fd as a stream: once it is known to be regular, reads wait
 // for its bytes as usual. Null (fd closed) when that fails: the file stands there
 // unread.
-FILE* as_stream(int fd, const char* mode, read_found* found)
+FILE* as_stream(int fd, const char* mode, at_name* found)
 {
     const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
     FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
     if (!file && fd >= 0) {
         close(fd);
-        *found = read_found::unreadable;
+        *found = at_name::unreadable;
     }
     return file;
 }
@@ -204,10 +204,10 @@ FILE* as_stream(int fd, const char* mode, read_found* found)
 // The open's first steps: where relative lies in the search folder, and the user
 // folder's download it is read beneath (b.folder open, to be closed by the caller).
 // False with *found set when nothing there can be read.
-bool place_of(const std::string& relative, int folder, std::string& path, beneath& b, read_found* found,
+bool place_of(const std::string& relative, int folder, std::string& path, beneath& b, at_name* found,
               const char** why)
 {
-    *found = read_found::nothing;
+    *found = at_name::nothing;
     *why = "";
     const char* base = data_search_dir(folder);
     if (!base || !join(path, base, relative))
@@ -228,38 +228,38 @@ bool place_of(const std::string& relative, int folder, std::string& path, beneat
 
 }  // namespace
 
-FILE* data_read_open_own(const char* path, const char* mode, read_found* found)
+FILE* data_read_open_own(const char* path, const char* mode, at_name* found)
 {
-    read_found seen = read_found::file;
+    at_name seen = at_name::file;
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
     if (fd < 0) {
-        seen = errno == ENOENT || errno == ENOTDIR ? read_found::nothing : read_found::unreadable;
+        seen = errno == ENOENT || errno == ENOTDIR ? at_name::nothing : at_name::unreadable;
     } else if (fstat(fd, &st) != 0) {
-        seen = read_found::unreadable;
+        seen = at_name::unreadable;
     } else if (!S_ISREG(st.st_mode)) {
-        seen = S_ISDIR(st.st_mode) ? read_found::folder : read_found::not_a_file;
+        seen = S_ISDIR(st.st_mode) ? at_name::folder : at_name::not_a_file;
     }
-    if (seen != read_found::file && fd >= 0)
+    if (seen != at_name::file && fd >= 0)
         close(fd);
-    FILE* file = seen == read_found::file ? as_stream(fd, mode, &seen) : nullptr;
+    FILE* file = seen == at_name::file ? as_stream(fd, mode, &seen) : nullptr;
     if (found)
         *found = seen;
     return file;
 }
 
-read_found data_read_look(const std::string& relative, int folder)
+at_name data_read_look(const std::string& relative, int folder)
 {
     std::string path;
     beneath b;
-    read_found found = read_found::nothing;
+    at_name found = at_name::nothing;
     const char* why = "";
     if (place_of(relative, folder, path, b, &found, &why)) {
         struct stat seen;
         const int look = look_at(path, b.folder >= 0 ? &b : nullptr, seen, &found, &why);
         if (look >= 0) {
             close(look);
-            found = read_found::file;
+            found = at_name::file;
         }
     }
     if (b.folder >= 0)
@@ -267,9 +267,9 @@ read_found data_read_look(const std::string& relative, int folder)
     return found;
 }
 
-FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found)
+FILE* data_read_open(const std::string& relative, int folder, const char* mode, at_name* found)
 {
-    read_found seen = read_found::nothing;
+    at_name seen = at_name::nothing;
     if (!found)
         found = &seen;
     // The program's own folders are trusted, links and all; in the user folder the

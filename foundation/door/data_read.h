@@ -9,38 +9,31 @@
 // at before it is opened, so only a regular file is opened (never a device, a pipe or a
 // terminal), and the file opened is checked to be that one by what the descriptor holds.
 #pragma once
+#include "foundation/door/at_name.h"
+
 #include <cstdio>
 #include <string>
 
-// What the read step found at a name. Only nothing lets a search go on to another copy
-// of the name (its ".gz" spelling, the next search folder, the index): whatever stands
-// there and is not read is what the name holds for this read. A link leading out and a
-// failed look have their line here; what is not a file, the reader's own.
-enum class read_found {
-    file,         // opened
-    nothing,      // nothing stands there: the name, or a folder on its way, is missing
-    link_out,     // a link that leads out of its download (or past 40 links)
-    not_a_file,   // a pipe, a device, a socket: never opened
-    folder,
-    unreadable,   // the look failed for any other cause (a folder that may not be read,
-                  // a disk error, no descriptors left), or the file changed while it
-                  // was opened
-};
+// What the read step found at a name (door/at_name.h). Only nothing lets a search go
+// on to another copy of the name (its ".gz" spelling, the next search folder, the
+// index): whatever stands there and is not read is what the name holds for this read. A
+// link leading out and a failed look have their line here; what is not a file, the
+// reader's own. A read step never answers too_long.
 
 // relative (a name through the door, its one "@" already taken off) in the index-th
 // search folder, opened with mode. Null unless a file was opened; *found (when given)
 // says what stood there.
-FILE* data_read_open(const std::string& relative, int folder, const char* mode, read_found* found = nullptr);
+FILE* data_read_open(const std::string& relative, int folder, const char* mode, at_name* found = nullptr);
 
 // What stands at relative in the index-th search folder, looked at as the read above
 // looks (beneath its download in the user folder, no link followed out of it), and
 // nothing opened or said.
-read_found data_read_look(const std::string& relative, int folder);
+at_name data_read_look(const std::string& relative, int folder);
 
 // A path of the program's own, outside the search folders, opened with mode: only a
 // regular file is data, and a pipe never makes the open wait. Null otherwise; *found
 // (when given) says what stood there.
-FILE* data_read_open_own(const char* path, const char* mode, read_found* found = nullptr);
+FILE* data_read_open_own(const char* path, const char* mode, at_name* found = nullptr);
 
 // False, with one line naming from, when a link stands on the way to the folder
 // relative (a data name already through the door) in the user folder: a link planted as

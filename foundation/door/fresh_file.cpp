@@ -2,6 +2,7 @@
 
 #include "foundation/door/data_write.h"
 #include "foundation/door/door_faults.h"
+#include "foundation/door/read_record.h"
 #include "foundation/handle/vfs_file.h"
 #include "foundation/os_paths.h"
 
@@ -108,7 +109,7 @@ int fresh_file_close(fresh_file* w, bool wrote)
 int fresh_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context)
 {
     fresh_file w;
-    if (!fresh_file_open(name, &w))
+    if (data_write_refused(name) || !fresh_file_open(name, &w))
         return 0;
     const bool wrote = writer(w.f, context) == 1;
     return fresh_file_close(&w, wrote);

@@ -12,8 +12,8 @@ bool data_track_stands(const std::string& track)
         return true;
     for (int folder = 0; folder < search_folder_count(); ++folder) {
         // A file at the name is no track's folder; a pipe or a device neither.
-        const read_found found = data_read_look(track, folder);
-        if (found == read_found::folder || found == read_found::link_out || found == read_found::unreadable)
+        const at_name found = data_read_look(track, folder);
+        if (found == at_name::folder || found == at_name::link_out || found == at_name::unreadable)
             return true;
     }
     return false;

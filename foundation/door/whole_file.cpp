@@ -1,5 +1,6 @@
 #include "foundation/door/whole_file.h"
 
+#include "foundation/door/read_record.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/handle/vfs_file.h"
 #include "foundation/os_paths.h"
@@ -28,7 +29,7 @@ int whole_file_open(const char* name, whole_file* w)
             return w->f ? 1 : 0;
         }
     }
-    if (!fresh_file_open(w->target.c_str(), &w->fresh))
+    if (data_write_refused(w->target) || !fresh_file_open(w->target.c_str(), &w->fresh))
         return 0;
     w->f = w->fresh.f;
     return 1;

@@ -20,22 +20,22 @@ void say_refused(const char* name, uint32_t bound, const char* reader)
 
 }  // namespace
 
-vfs_bounded vfs_open_bounded(vfs_file** out, const char* name, uint32_t bound, const char* reader)
+at_name vfs_open_bounded(vfs_file** out, const char* name, uint32_t bound, const char* reader)
 {
     *out = nullptr;
-    vfs_found found = vfs_found::nothing;
+    at_name found = at_name::nothing;
     vfs_file* f = vfs_open_read(name, &found);
     if (!f)
-        return found == vfs_found::nothing ? vfs_bounded::nothing : vfs_bounded::unreadable;
+        return found == at_name::nothing ? at_name::nothing : at_name::unreadable;
     if (vfs_known_left(f) > int64_t(bound)) {
         vfs_close(f);
         say_refused(name, bound, reader);
-        return vfs_bounded::too_long;
+        return at_name::too_long;
     }
     // One byte past the bound tells a file at it from a longer one.
     vfs_cap_rest(f, bound + 1);
     *out = f;
-    return vfs_bounded::opened;
+    return at_name::file;
 }
 
 int vfs_bound_passed(const vfs_file* f, const char* name, uint32_t bound, const char* reader)

@@ -5,18 +5,19 @@
 // that named itself says so in one line:
 //   "<reader>: <name> refused: longer than <bound> bytes"
 #pragma once
+#include "foundation/door/at_name.h"
+
 #include <cstdint>
 
 struct vfs_file;
 
-// What a bounded open found at the name. Only nothing lets a reader go on as if no
-// file were there; a file that stands there unread (the door's line says why) or past
-// the bound (the reader's line) is what the name holds, and no writer replaces it.
-enum class vfs_bounded { opened, nothing, unreadable, too_long };
-
-// opened with *out open for reading, delivering at most bound + 1 bytes; too_long with
+// A bounded open answers file, nothing, unreadable (the door's line says why) or
+// too_long (the reader's line): a file that stands there unread or past the bound is
+// what the name holds, and no writer replaces it.
+//
+// file with *out open for reading, delivering at most bound + 1 bytes; too_long with
 // the line, unless reader is null; *out null otherwise.
-vfs_bounded vfs_open_bounded(vfs_file** out, const char* name, uint32_t bound, const char* reader);
+at_name vfs_open_bounded(vfs_file** out, const char* name, uint32_t bound, const char* reader);
 // After reading f: 1, with the line unless reader is null, when f delivered more than
 // bound bytes, so what it gave is to be refused too.
 int vfs_bound_passed(const vfs_file* f, const char* name, uint32_t bound, const char* reader);

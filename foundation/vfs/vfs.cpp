@@ -64,30 +64,28 @@ bool open_plain_write(vfs_file* f, const char* name, const char* mode)
 }
 
 // What the read step found, as a reader above the door hears it.
-vfs_found heard(read_found found)
+at_name heard(at_name found)
 {
-    return found == read_found::file ? vfs_found::opened
-           : found == read_found::nothing ? vfs_found::nothing
-                                          : vfs_found::unreadable;
+    return found == at_name::file || found == at_name::nothing ? found : at_name::unreadable;
 }
 
 // The file, else "<file>.gz": in a search folder (folder >= 0) through the read step,
 // the ".gz" spelling with the same checks; else a path of the program's own. Only
 // nothing there lets a search go on to another copy; a ".gz" file whose header is
 // bad stands there all the same, unread.
-vfs_found open_plain_read(vfs_file* f, const std::string& name, const char* mode, int folder)
+at_name open_plain_read(vfs_file* f, const std::string& name, const char* mode, int folder)
 {
     if (name.size() + 3 > kVariantPathMax)
-        return vfs_found::nothing;
-    read_found found = read_found::nothing;
+        return at_name::nothing;
+    at_name found = at_name::nothing;
     auto open = [&](const std::string& n) {
         return folder >= 0 ? data_read_open(n, folder, mode, &found) : data_read_open_own(n.c_str(), mode, &found);
     };
     if ((f->file = open(name)))
-        return vfs_found::opened;
-    if (found != read_found::nothing || !(f->file = open(name + ".gz")))
+        return at_name::file;
+    if (found != at_name::nothing || !(f->file = open(name + ".gz")))
         return heard(found);
-    return begin_gzip(f) ? vfs_found::opened : vfs_found::unreadable;
+    return begin_gzip(f) ? at_name::file : at_name::unreadable;
 }
 
 // Every index entry of this name, best first: lower priority number first, and on equal
@@ -111,13 +109,13 @@ std::vector<std::pair<int, bool>> index_candidates(const char* name)
     return found;
 }
 
-vfs_found open_index_entry(vfs_file* f, const file_index_entry* entry, bool packed)
+at_name open_index_entry(vfs_file* f, const file_index_entry* entry, bool packed)
 {
     // A loose file (its priority is its search folder's index) goes through the read
     // step as a name looked up there would, and so does an archive in the user folder,
     // as the name it has there.
     const bool loose = entry->priority < search_folder_count();
-    read_found found = read_found::nothing;
+    at_name found = at_name::nothing;
     FILE* file = nullptr;
     if (loose)
         file = data_read_open(entry->relative_name, entry->priority, "rb", &found);
@@ -129,50 +127,50 @@ vfs_found open_index_entry(vfs_file* f, const file_index_entry* entry, bool pack
         return heard(found);
     if (fseek(file, entry->offset, SEEK_SET) != 0) {
         fclose(file);
-        return vfs_found::unreadable;
+        return at_name::unreadable;
     }
     f->file = file;
     f->base_offset = static_cast<uint32_t>(entry->offset);
     f->size_limit = static_cast<uint32_t>(entry->size);
-    return !packed || begin_gzip(f) ? vfs_found::opened : vfs_found::unreadable;
+    return !packed || begin_gzip(f) ? at_name::file : at_name::unreadable;
 }
 
 // The index fallback. A loose file removed since the index was built no longer hides
 // the entries behind it; one that stands there but is not read hides them still.
 // program_only passes over every entry but those the program brought.
-vfs_found open_from_index(vfs_file* f, const char* name, bool program_only = false)
+at_name open_from_index(vfs_file* f, const char* name, bool program_only = false)
 {
     for (const auto& [index, packed] : index_candidates(name)) {
         if (program_only && !file_index_program_own(index))
             continue;
-        const vfs_found found = open_index_entry(f, file_index_get(index), packed);
-        if (found != vfs_found::opened)
+        const at_name found = open_index_entry(f, file_index_get(index), packed);
+        if (found != at_name::file)
             vfs_reset(f);
-        if (found != vfs_found::nothing)
+        if (found != at_name::nothing)
             return found;
     }
-    return vfs_found::nothing;
+    return at_name::nothing;
 }
 
 // A read by name: a plain path of the program's own (or one the player named) stands
 // as it is; a data name (with "@" or without), or a path in the user folder read as
 // the name it spells there, only leads down from the search folders, each through the
 // read step, then the index. Its callers tell where a refused name came from.
-vfs_found read_into(vfs_file* f, const char* name, const char* mode)
+at_name read_into(vfs_file* f, const char* name, const char* mode)
 {
     const char* in_user = name[0] == '/' ? data_user_relative(name) : nullptr;
     if (name[0] == '/' && !in_user)
         return open_plain_read(f, name, mode, -1);
     std::string relative;
     if (in_user ? data_name_check(in_user, &relative) : data_name_relative(name, &relative))
-        return vfs_found::unreadable;
+        return at_name::unreadable;
     for (int i = 0; data_search_dir(i); ++i) {
         // What stands at the name and is not read is what the name holds: no other
         // copy is read in its place. A path in the user folder has no other copy.
-        const vfs_found found = open_plain_read(f, relative, mode, i);
-        if (found != vfs_found::opened)
+        const at_name found = open_plain_read(f, relative, mode, i);
+        if (found != at_name::file)
             vfs_reset(f);
-        if (found != vfs_found::nothing || in_user)
+        if (found != at_name::nothing || in_user)
             return found;
     }
     return open_from_index(f, relative.c_str());
@@ -192,14 +190,14 @@ vfs_file* vfs_open(const char* name, const char* mode)
     return f;
 }
 
-vfs_file* vfs_open_read(const char* name, vfs_found* found, const char* mode)
+vfs_file* vfs_open_read(const char* name, at_name* found, const char* mode)
 {
-    *found = vfs_found::unreadable;
+    *found = at_name::unreadable;
     auto* f = static_cast<vfs_file*>(mem_alloc(sizeof(vfs_file)));
     if (!f)
         return nullptr;
     vfs_reset(f);
-    if ((*found = read_into(f, name, mode)) != vfs_found::opened) {
+    if ((*found = read_into(f, name, mode)) != at_name::file) {
         mem_free(f);
         return nullptr;
     }
@@ -231,76 +229,65 @@ int vfs_open_into(vfs_file* f, const char* name, const char* mode)
     vfs_reset(f);
     if (is_write_mode(mode))
         return open_plain_write(f, name, mode) ? 1 : 0;
-    return read_into(f, name, mode) == vfs_found::opened ? 1 : 0;
+    return read_into(f, name, mode) == at_name::file ? 1 : 0;
 }
 
 int vfs_open_entry_into(vfs_file* f, int i)
 {
     vfs_reset(f);
     const file_index_entry* entry = file_index_get(i);
-    if (entry && open_index_entry(f, entry, false) == vfs_found::opened)
+    if (entry && open_index_entry(f, entry, false) == at_name::file)
         return 1;
     vfs_reset(f);
     return 0;
 }
 
-vfs_found vfs_open_own(vfs_file** out, const char* name)
+at_name vfs_open_own(vfs_file** out, const char* name)
 {
     *out = nullptr;
     std::string relative;
     if (!user_data_folder() || data_name_relative(name, &relative))
-        return vfs_found::nothing;
-    read_found found;
+        return at_name::nothing;
+    at_name found;
     FILE* file = data_read_open(relative, 0, "rb", &found);
     if (file && !(*out = vfs_adopt(file)))
         fclose(file);
     if (*out)
-        return vfs_found::opened;
+        return at_name::file;
     // A link the step does not follow is for a write to replace; anything else that
     // stands there, or a look that failed, is the player's to mend.
-    return found == read_found::nothing || found == read_found::link_out ? vfs_found::nothing
-                                                                          : vfs_found::unreadable;
+    return found == at_name::nothing || found == at_name::link_out ? at_name::nothing
+                                                                          : at_name::unreadable;
 }
 
-vfs_found vfs_open_program(vfs_file** out, const char* name)
+at_name vfs_open_program(vfs_file** out, const char* name)
 {
     *out = nullptr;
     std::string relative;
     if (data_name_relative(name, &relative))
-        return vfs_found::nothing;
+        return at_name::nothing;
     auto* f = static_cast<vfs_file*>(mem_alloc(sizeof(vfs_file)));
     if (!f)
-        return vfs_found::unreadable;
+        return at_name::unreadable;
     vfs_reset(f);
-    vfs_found found = vfs_found::nothing;
-    for (int i = 0; found == vfs_found::nothing && data_search_dir(i); ++i) {
-        if (search_folder_trusted(i) && (found = open_plain_read(f, relative, "rb", i)) != vfs_found::opened)
+    at_name found = at_name::nothing;
+    for (int i = 0; found == at_name::nothing && data_search_dir(i); ++i) {
+        if (search_folder_trusted(i) && (found = open_plain_read(f, relative, "rb", i)) != at_name::file)
             vfs_reset(f);
     }
-    if (found == vfs_found::nothing)
+    if (found == at_name::nothing)
         found = open_from_index(f, relative.c_str(), true);
-    if (found == vfs_found::opened)
+    if (found == at_name::file)
         *out = f;
     else
         mem_free(f);
     return found;
 }
 
-bool vfs_own_unreadable(const char* name)
+at_name vfs_open_players(vfs_file** out, const char* name)
 {
-    std::string relative;
-    if (!user_data_folder() || data_name_relative(name, &relative))
-        return false;
-    read_found found = read_found::nothing;
-    if (FILE* file = data_read_open(relative, 0, "rb", &found))
-        fclose(file);
-    return found == read_found::unreadable;
-}
-
-vfs_found vfs_open_players(vfs_file** out, const char* name)
-{
-    const vfs_found own = vfs_open_own(out, name);
-    return own == vfs_found::nothing ? vfs_open_program(out, name) : own;
+    const at_name own = vfs_open_own(out, name);
+    return own == at_name::nothing ? vfs_open_program(out, name) : own;
 }
 
 int vfs_replace(const char* source, const char* target)

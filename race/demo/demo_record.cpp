@@ -122,7 +122,7 @@ bool rotate_backups(int32_t backups)
 {
     const int32_t b = std::min(backups, kMaxBackups);
     // Nothing to move on: a missing demo, or something else that the recording replaces.
-    if (b <= 0 || data_place_what_stands(kDefaultDemo) != name_holds::file)
+    if (b <= 0 || data_place_what_stands(kDefaultDemo) != at_name::file)
         return true;
     std::vector<std::string> names = {kDefaultDemo};
     char name[64];
@@ -130,12 +130,12 @@ bool rotate_backups(int32_t backups)
     for (int32_t k = 1; k <= b; ++k) {
         format_string(name, sizeof name, "@demos/default%02d.bvdemo", k - 1);
         names.push_back(name);
-        const name_holds holds = data_place_what_stands(name);
-        if (holds == name_holds::nothing) {
+        const at_name holds = data_place_what_stands(name);
+        if (holds == at_name::nothing) {
             last = k;
             break;
         }
-        if (holds != name_holds::file) {
+        if (holds != at_name::file) {
             say_not_recorded(names[k], "is not a plain file, so the backups cannot move on");
             return false;
         }

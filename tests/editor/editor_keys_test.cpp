@@ -541,7 +541,7 @@ std::map<std::string, std::string> files_below(const std::string& folder)
 
 std::string read_name(const char* name)
 {
-    vfs_found found;
+    at_name found;
     vfs_file* f = vfs_open_read(name, &found);
     std::string bytes;
     for (char block[256]; f;) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/door/read_record.h"
 #include "frontend/config_file.h"
 #include "frontend/settings.h"
 #include "race/bike_setup.h"
@@ -32,7 +33,7 @@ using bvtest::write_file;
 inline void defaults()
 {
     settings_reset_static();
-    config_forget_unreadable();
+    data_forget_reads();
     detail_preset_apply(0);
     ui_choice_select(&bike_choice, "yz250f(2017)");
     stability_derive(100);

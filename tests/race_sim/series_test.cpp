@@ -439,7 +439,7 @@ TEST_F(Series, AFailedRewriteKeepsTheOldStandings)
         EXPECT_EQ(series_write_standings(&listed()), 0);
         struct stat st {};
         EXPECT_TRUE(lstat(kept.c_str(), &st) == 0 && (pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode))) << pipe;
-        const std::string line = "Series standings kept.series_standings not written: the file there could not be read\n";
+        const std::string line = "'@kept.series_standings' is left as it was: its load could not read it\n";
         EXPECT_NE(said.text().find(line + line), std::string::npos) << said.text();
         remove(kept.c_str());
     }

@@ -1,6 +1,7 @@
 // Billboards, statues, flaggers and trackside cameras: the colour prefix, the files
 // read and written back, the companion maps a statue looks for, its rotation on flat
 // and sloping ground, and the clamps of the flagger and camera readers.
+#include "foundation/door/read_record.h"
 #include "terrain_fixture.h"
 #include "track_files.h"
 #include "track_object_stubs.h"
@@ -254,7 +255,7 @@ TEST(Statues, PastTheTracksBoundsAreRefusedWithTheRestOfTheFileInOneLine)
             const std::string line = (gates ? "Timing gates: " : "Statues: ") + file + " refused: longer than ";
             EXPECT_EQ(statue_count() == 1 && console.text().find(line) == std::string::npos, fits) << size;
             EXPECT_TRUE(fits || (bvtest::bytes_read() - before < 65536 &&
-                                 (gates ? timing_gates_file_kept() : statues_file_kept()) == file_kept::too_long &&
+                                 data_write_keeps(file) == at_name::too_long &&
                                  console.text() == line + std::to_string(bound) + " bytes\n")) << console.text();
         }
 }

@@ -485,12 +485,12 @@ TEST(DataDoor, TheLogConfigAndBaseArchiveGoThroughTheDoor)
                 "the log is not a new file in the user folder");
 
         vfs_file* f = nullptr;
-        p.check(vfs_open_own(&f, "@config") == vfs_found::nothing && !f, "the config read through a link leading outside");
+        p.check(vfs_open_own(&f, "@config") == at_name::nothing && !f, "the config read through a link leading outside");
         p.check(write_whole("@config") == 1, "the config not written in the link's place");
         p.same(read_file(user / "outside/config"), "OUTSIDE CONFIG", "the outside file");
-        p.check(vfs_open_own(&f, "@config") == vfs_found::opened && read_all(f) == "new", "the config written is not the one read");
+        p.check(vfs_open_own(&f, "@config") == at_name::file && read_all(f) == "new", "the config written is not the one read");
         bvtest::make_dirs(own + "setups/config");
-        p.check(vfs_open_own(&f, "@setups/config") == vfs_found::unreadable, "a folder at a player's file taken as missing");
+        p.check(vfs_open_own(&f, "@setups/config") == at_name::unreadable, "a folder at a player's file taken as missing");
     });
 }
 
@@ -683,17 +683,17 @@ TEST(DataDoor, ARefusedOpenat2IsWalkedAndAFailedLookIsNoAbsence)
         for (const char* name : {"@setups/fast", "@series/cup.series_standings"}) {
             p.same(read_named(name), "(none)", std::string(name) + ", which may not be read");
             vfs_file* f = nullptr;
-            p.check(vfs_open_own(&f, name) == vfs_found::unreadable, std::string(name) + " taken for none by its owner");
+            p.check(vfs_open_own(&f, name) == at_name::unreadable, std::string(name) + " taken for none by its owner");
         }
         vfs_file* none = nullptr;
-        p.check(vfs_open_own(&none, "@setups/none") == vfs_found::nothing, "a name with nothing there");
+        p.check(vfs_open_own(&none, "@setups/none") == at_name::nothing, "a name with nothing there");
         // A reader by name hears the same three answers: a ".gz" copy whose header is bad
         // stands there as much as one that may not be read, and hides the program's.
         auto heard = [](const std::string& name, const char* mode = "rb") {
-            vfs_found found = vfs_found::opened;
+            at_name found = at_name::file;
             if (vfs_file* f = vfs_open_read(name.c_str(), &found, mode))
                 vfs_close(f);
-            return found == vfs_found::opened ? "opened" : found == vfs_found::nothing ? "nothing" : "unreadable";
+            return found == at_name::file ? "opened" : found == at_name::nothing ? "nothing" : "unreadable";
         };
         p.same(std::string(heard("@setups/fast")) + " " + heard("@setups/none") + " " + heard("@setups/bad") + " " +
                    heard("@setups/game"),

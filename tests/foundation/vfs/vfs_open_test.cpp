@@ -82,7 +82,7 @@ TEST(CappedRead, AReadersBoundRefusesAFilePastItInOneLine)
             write_file(name[0] == 'g' ? path + ".gz" : path, name[0] == 'g' ? gzip_bytes(bytes) : bytes);
             vfs_file* f = nullptr;
             p.check(vfs_open_bounded(&f, path.c_str(), 4, "Reader") ==
-                        (name == "plain5" ? vfs_bounded::too_long : vfs_bounded::opened), name + " open");
+                        (name == "plain5" ? at_name::too_long : at_name::file), name + " open");
             char buffer[16];
             p.check(!f || (vfs_read(f, buffer, sizeof buffer) == int(bytes.size()) &&
                            vfs_bound_passed(f, path.c_str(), 4, "Reader") == (name == "gzip5")), name + " read");

@@ -1425,7 +1425,7 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
             p.check(bvtest::file_exists(user + "/tracks/ridge/tileinfo") && !bvtest::file_exists(user + "/Tracks"),
                     what + "the track's own files in the user folder's tracks/ridge");
             vfs_file* record = nullptr;
-            p.check(vfs_open_players(&record, "@tracks/ridge/fastlap.bvdemo") == vfs_found::nothing &&
+            p.check(vfs_open_players(&record, "@tracks/ridge/fastlap.bvdemo") == at_name::nothing &&
                         bvtest::read_file(user + "/tracks/ridge/lastlap.bvdemo") == "MY LAP",
                     what + "the stranger's record taken for the player's, or the player's lap lost");
             if (record)
