@@ -14,8 +14,8 @@
 
 // What the read step found at a name. Only nothing lets a search go on to another copy
 // of the name (its ".gz" spelling, the next search folder, the index): whatever stands
-// there and is not read is what the name holds for this read. A link leading out and a
-// failed look have their line here; what is not a file, the reader's own.
+// there and is not read is what the name holds for this read, and the read step's
+// line names it and why (a link leading out, a folder, a pipe, a failed look).
 enum class read_found {
     file,         // opened
     nothing,      // nothing stands there: the name, or a folder on its way, is missing
