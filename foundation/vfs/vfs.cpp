@@ -291,6 +291,10 @@ bool vfs_own_unreadable(const char* name)
     std::string relative;
     if (!user_data_folder() || data_name_relative(name, &relative))
         return false;
+    // What the write step replaces or refuses itself is no reader's to tell.
+    const read_found seen = data_read_look(relative, 0);
+    if (seen != read_found::file && seen != read_found::unreadable)
+        return false;
     read_found found = read_found::nothing;
     if (FILE* file = data_read_open(relative, 0, "rb", &found))
         fclose(file);
