@@ -737,7 +737,8 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
             bool bundled = false, mine = false;
             for (int32_t i = 0; i < series_count(); ++i) {
                 const std::string title = series_at(i)->title;
-                mine = mine || (title == "Mine" && strcmp(series_at(i)->standings_path, "@series/mine.series_standings") == 0);
+                mine = mine || (title == "Mine" &&
+                                strcmp(series_at(i)->standings_path, "@series/mine.series_standings") == 0);
                 if (title == "Brovanta Valley Championship")
                     bundled = series_at(i)->completed == 1 && series_at(i)->events[0].places[1] == 0 &&
                               strcmp(series_at(i)->standings_path, "@series/valley.series_standings") == 0;

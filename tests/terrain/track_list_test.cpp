@@ -635,9 +635,8 @@ TEST(TrackList, NoFloodOutsideTracksHidesThePlayersTrack)
 // spelling: a file there is no track; a folder of the player's that the list cut, that
 // may not be read or is a link, one in the player's "tracks" that may not be searched,
 // one of the program's own without a ground or empty, and an archive's track the list
-// cut are all that track, and it is not listed. Config's
-// name is matched exactly, "tracks" in any case; two tracks differing only by case
-// are neither taken.
+// cut are all that track, and it is not listed. Config's name is matched exactly,
+// "tracks" in any case; two tracks differing only by case are neither taken.
 TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpelling)
 {
     const struct {

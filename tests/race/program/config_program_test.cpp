@@ -125,7 +125,8 @@ TEST(ProgramConfig, AStrangersArchiveBringsNoSettings)
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const std::string written = config_of(home);
         EXPECT_TRUE(has(written, "\nfov=")) << written;
-        EXPECT_FALSE(has(written, "Stranger") || has(written, "\nfov=95.000000\n")) << (packed ? "config.gz: " : "") << written;
+        EXPECT_FALSE(has(written, "Stranger") || has(written, "\nfov=95.000000\n"))
+            << (packed ? "config.gz: " : "stranger.saf: ") << written;
     }
 }
 
