@@ -315,25 +315,78 @@ int chosen_entry(int first, bool& game_own)
     return read;
 }
 
+// Whether the player keeps standings under entry i's name: the name the championship
+// was raced by.
+bool standings_kept_for(int i)
+{
+    const std::string name = std::string(file_index_get(i)->relative_name) + "_standings";
+    for (int k = file_index_find(name.c_str()); k >= 0; k = file_index_next_of_name(k))
+        if (file_index_players_own(k) && name == file_index_get(k)->relative_name)
+            return true;
+    return false;
+}
+
+struct aged {
+    long long age;
+    int entry;
+};
+
+// The player's championship entries, in name order, one name for each file: the names
+// (hard links, links) that reach one file are one championship, read and charged once,
+// under the name its standings are kept by, else the first. The names left out are
+// told in one line.
+std::vector<aged> one_name_per_file(const std::vector<int>& entries)
+{
+    std::vector<aged> own;
+    std::map<download_file_key, size_t> kept;   // each file's place in own
+    std::vector<size_t> place_of(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const std::string path = file_index_get(entries[k])->container_path;
+        const download_file_key file = download_file_of(path);
+        const auto [at, fresh] = kept.try_emplace(file, own.size());
+        if (fresh || file == download_file_key{}) {
+            place_of[k] = own.size();
+            own.push_back({download_age(path), entries[k]});
+            continue;
+        }
+        place_of[k] = at->second;
+        int& chosen = own[at->second].entry;
+        if (standings_kept_for(entries[k]) && !standings_kept_for(chosen))
+            chosen = entries[k];
+    }
+    size_t others = 0, first = 0;
+    for (size_t k = entries.size(); k-- > 0;)
+        if (own[place_of[k]].entry != entries[k])
+            ++others, first = k;
+    if (others > 0) {
+        char line[1400];
+        format_string(line, sizeof line,
+                      "Series %.500s: %zu more names of files read under another name left out, the first %.300s "
+                      "(read as %.300s)\n",
+                      file_index_download(entries[first]).c_str(), others,
+                      data_name_shown(file_index_get(entries[first])->relative_name + 7).c_str(),
+                      data_name_shown(file_index_get(own[place_of[first]].entry)->relative_name + 7).c_str());
+        console_print(line);
+    }
+    return own;
+}
+
 // The player's own championships, by index entry. They are read oldest first, within
 // the bounds of one download: past them the newest are left out, as "tracks" leaves out
 // its newest downloads, with one line naming them, so that a pack dropped into the
 // folder costs none of the series the player had before it.
 std::map<int, series> read_players_own()
 {
-    struct aged {
-        long long age;
-        int entry;
-    };
-    std::vector<aged> own;
+    std::vector<int> entries;
     for (char** names = file_index_list(); names && *names; ++names) {
         if (!names_a_series(*names))
             continue;
         bool game_own = false;
         const int read = chosen_entry(file_index_find(*names), game_own);
         if (read >= 0 && !game_own && players_championship(read))
-            own.push_back({download_age(file_index_get(read)->container_path), read});
+            entries.push_back(read);
     }
+    std::vector<aged> own = one_name_per_file(entries);
     std::stable_sort(own.begin(), own.end(), [](const aged& a, const aged& b) { return a.age < b.age; });
     std::map<int, series> read;
     series_budget left{kSeriesMaxBytesInAll, kSeriesMaxEventsInAll};

@@ -144,8 +144,12 @@ int look_at(const std::string& path, const beneath* b, struct stat& seen, at_nam
     }
     if (!S_ISREG(seen.st_mode)) {
         close(look);
-        // Not data: the reader that asked says it could not read the name.
+        // Not data: what stands there is refused as a failed look is, with its line.
         *found = S_ISDIR(seen.st_mode) ? at_name::folder : at_name::not_a_file;
+        *why = S_ISDIR(seen.st_mode)    ? "a folder stands there"
+               : S_ISFIFO(seen.st_mode) ? "a pipe stands there"
+               : S_ISSOCK(seen.st_mode) ? "a socket stands there"
+                                        : "a device stands there";
         return -1;
     }
     return look;

@@ -16,9 +16,9 @@
 
 // What the read step found at a name (door/at_name.h). Only nothing lets a search go
 // on to another copy of the name (its ".gz" spelling, the next search folder, the
-// index): whatever stands there and is not read is what the name holds for this read. A
-// link leading out and a failed look have their line here; what is not a file, the
-// reader's own. A read step never answers too_long.
+// index): whatever stands there and is not read is what the name holds for this read,
+// and the read step's line names it and why (a link leading out, a folder, a pipe, a
+// failed look). A read step never answers too_long.
 
 // relative (a name through the door, its one "@" already taken off) in the index-th
 // search folder, opened with mode. Null unless a file was opened; *found (when given)

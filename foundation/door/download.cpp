@@ -127,3 +127,11 @@ long long download_age(const std::string& path)
     return download_age_at(AT_FDCWD, path.c_str());
 }
 
+download_file_key download_file_of(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+

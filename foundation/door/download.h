@@ -85,3 +85,11 @@ std::string download_of_entries(const char* archive_name);
 long long download_age_at(int dir, const char* name);
 // The same for a path.
 long long download_age(const std::string& path);
+
+// Which file a path reaches, through any links: every name of one file, hard links
+// too, gives the same key. The empty key when nothing there can be looked at.
+struct download_file_key {
+    unsigned long long device = 0, inode = 0;
+    auto operator<=>(const download_file_key&) const = default;
+};
+download_file_key download_file_of(const std::string& path);

@@ -46,6 +46,11 @@ at_name data_write_keeps(const std::string& name)
         return read->second;
     if (!user_data_folder() || relative[0] == '/')
         return at_name::nothing;
+    // What the write step replaces or refuses itself (a link, a folder, a pipe) is no
+    // reader's to tell.
+    const at_name seen = data_read_look(relative, 0);
+    if (seen != at_name::file && seen != at_name::unreadable)
+        return at_name::nothing;
     at_name found = at_name::nothing;
     if (FILE* file = data_read_open(relative, 0, "rb", &found))
         fclose(file);

@@ -49,8 +49,9 @@ struct listing_bounds {
     int folder_names;     // names in one folder
     int depth;            // folders nested under the search folder
     int names;            // names read in all, outside downloads
-    int skipped;          // folders skipped before the listing stops; in one download,
-                          // before that download is left out
+    int skipped;          // folders skipped with a line each, the listing going on past
+                          // them; in one download, before that download is left out (a
+                          // game folder lists no further folder)
     int download_names;   // names read under one download, archive entries included;
                           // names kept under one of the game's own folders
     int track_folders;    // downloads directly in "tracks"

@@ -17,10 +17,12 @@ void listing_stop(listing_budget& budget, const char* where, const char* why)
 
 void listing_skip(listing_budget& budget, const char* where, const char* why)
 {
-    if (--budget.skips_left < 0)
-        listing_stop(budget, where, "too many folders skipped");
-    else
+    // Past the bound the listing goes on: only the lines stop.
+    if (--budget.skips_left >= 0)
         qorl_log("Listing skipped %s: %s\n", where, why);
+    else if (budget.skips_left == -1)
+        qorl_log("Listing skipped %s: %s; past %d folders skipped, the next are skipped without a line\n", where, why,
+                 budget.bounds.skipped);
     listing_counts.cut = true;
 }
 

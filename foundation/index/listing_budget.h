@@ -38,8 +38,8 @@ struct listing_budget {
 // Ends the listing of the search folder outside its downloads, with one line naming
 // where (the first time).
 void listing_stop(listing_budget& budget, const char* where, const char* why);
-// Leaves one folder or archive out, with one line naming it; too many of those stop
-// the listing.
+// Leaves one folder or archive out, with one line naming it while the bound of skips
+// lasts; the one past it says that the next go without a line.
 void listing_skip(listing_budget& budget, const char* where, const char* why);
 // The track folder that a relative name lies inside (door/download.h), as its relative
 // name spelt as it is; empty when it lies in none.

@@ -17,11 +17,15 @@ void walk_skip(listing_walk& l, const std::string& dir, const char* why)
 {
     if (!l.dl) {
         listing_skip(l.budget, walk_shown(dir), why);
-    } else if (--l.dl->skips_left < 0) {
+    } else if (--l.dl->skips_left >= 0) {
+        qorl_log("Listing skipped %s: %s\n", walk_shown(dir), why);
+    } else {
+        // A game folder keeps what it listed, and says so with the skip that ends it.
+        if (l.dl->own && l.dl->skips_left == -1)
+            qorl_log("Listing skipped %s: %s; past %d folders skipped, no other folder of %s is listed\n",
+                     walk_shown(dir), why, l.budget.bounds.skipped, walk_shown(l.dl->path));
         l.dl->passed = true;
         l.dl->why = "too many folders skipped";
-    } else {
-        qorl_log("Listing skipped %s: %s\n", walk_shown(dir), why);
     }
     listing_counts.cut = true;
 }
@@ -30,7 +34,8 @@ bool walk_ended(listing_walk& l)
 {
     if (!l.dl || !l.dl->passed)
         return false;
-    if (l.dl->own)
+    // The names a game folder cut; the folders past its skips its skip line told.
+    if (l.dl->own && l.dl->skips_left >= 0)
         ++l.dl->cut;
     return true;
 }
@@ -69,7 +74,7 @@ void walk_download_end(listing_walk& l, const walk_download& d, const std::strin
     if (d.cut > 0 || d.passed)
         listing_counts.cut = true;
     if (d.own) {
-        if (d.cut > 0 || d.passed)
+        if (d.cut > 0)
             qorl_log("Listing shortened %s: names past %d left out: %d\n", walk_shown(d.path),
                      l.budget.bounds.download_names, d.cut);
         return;

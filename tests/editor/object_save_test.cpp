@@ -179,9 +179,10 @@ TEST(ObjectSave, ASaveWritesBackWhatTheLoadLeftOutOrNamesTheFileItKept)
 }
 
 // A packed statues file is as long as it inflates to. One at its bound is read whole
-// and saved with every statue; one past it, whether read whole or cut by the bound
-// (in white space, its last statue past the cut), is kept as it was by a save, never
-// written back without the statues past the cut, and the status names it.
+// and saved with every statue; one past it, whether read whole, cut by the bound (in
+// white space, its last statue past the cut) or read up to the most statues a track
+// holds inside the bound while the lines after them run past it, is kept as it was by
+// a save, never written back without what lies past the cut, and the status names it.
 TEST(ObjectSave, APackedStatuesFileCutByItsBoundIsKeptAsItWasByASave)
 {
     bvtest::in_fresh_process([] {
@@ -189,16 +190,28 @@ TEST(ObjectSave, APackedStatuesFileCutByItsBoundIsKeptAsItWasByASave)
         bvtest::TempDir root;
         const std::string folder = root / "user/Brovanta/tracks/flat";
         flat_track f(root.path(), "", true);
+        f.load_objects();   // the start-gate statues come before the track's own
         const std::string first = "[1.000000 0.000000 5.000000] 0.000000 null null null\n";
         const std::string last = "[2.000000 0.000000 5.000000] 0.000000 null null null\n";
+        const int statues_kept = int(kMaxStatues) - first_track_statue;
         // At the bound; one byte past it, read whole; cut in the white space before the
-        // last statue, which lies wholly past the bound.
-        for (const size_t size : {size_t(kStatuesFileMax), size_t(kStatuesFileMax) + 1,
-                                  size_t(kStatuesFileMax) + 2 * last.size()}) {
+        // last statue, which lies wholly past the bound; the most statues, then four
+        // more, two inside the bound and two past it.
+        const struct {
+            size_t size;
+            int firsts, lasts;
+        } rows[] = {{kStatuesFileMax, 1, 1},
+                    {kStatuesFileMax + 1, 1, 1},
+                    {kStatuesFileMax + 2 * last.size(), 1, 1},
+                    {kStatuesFileMax + 2 * last.size(), statues_kept, 4}};
+        for (const auto& [size, firsts, lasts] : rows) {
             const bool fits = size == kStatuesFileMax;
-            std::string text = first;
-            text.resize(size - last.size(), ' ');
-            text += last;
+            std::string text;
+            for (int i = 0; i < firsts; ++i)
+                text += first;
+            text.resize(size - lasts * last.size(), ' ');
+            for (int i = 0; i < lasts; ++i)
+                text += last;
             const std::string packed = bvtest::gzip_bytes(text);
             text.clear();
             std::remove((folder + "/statues").c_str());
@@ -208,7 +221,7 @@ TEST(ObjectSave, APackedStatuesFileCutByItsBoundIsKeptAsItWasByASave)
             f.load_objects();
             track_terrain.change_flags = 7;
             editor_save();
-            const std::string what = std::to_string(size) + " bytes: ";
+            const std::string what = std::to_string(size) + " bytes, " + std::to_string(firsts) + " statues: ";
             p.same(edtest::status(),
                    fits ? "Saved!" : "Saved, but statues kept as they were: what the load left out is over 4 MiB",
                    what + "the status");

@@ -147,7 +147,9 @@ TEST(ConsoleFiles, ThePlayersSetupsAndKeysAreTheirOwnOrTheProgramsAndKeptWhenUnr
         p.check(stability_slider.value == 44, "the player's own comes first");
 
         // Files of the player's that may not be read (mode 0, and no capability that
-        // reads past it: the suite runs as root).
+        // reads past it: the suite runs as root), beside a setup of the program's of
+        // the same name.
+        write_file(f.game / "setups/mine", "stability=9\n");
         write_file(own + "setups/mine", "stability=7\n");
         write_file(own + "keycam/mine", "7 8 9 1 0 0 0 90 9\n");
         chmod((own + "setups/mine").c_str(), 0);

@@ -595,6 +595,17 @@ void series_pack(const std::string& user, const std::string& archive, const std:
         bvtest::write_file(user + "/" + archive, bvtest::saf_bytes(entries));
 }
 
+// "series/a000.series" on, n hard links of the user folder's file target, as a tar of
+// links unpacks them at the top.
+void series_links(const std::string& user, const std::string& target, int n)
+{
+    char name[32];
+    for (int i = 0; i < n; ++i) {
+        snprintf(name, sizeof name, "/series/a%03d.series", i);
+        link((user + "/" + target).c_str(), (user + name).c_str());
+    }
+}
+
 // Files made after this are newer by their birth time, which a file system may keep no
 // finer than its clock's tick.
 void after_a_tick()
@@ -640,6 +651,23 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
         {[&](const std::string& user) { series_pack(user, "", "series/", 199, small); }, "", 201},
         {[&](const std::string& user) { series_pack(user, "", "series/", 200, small); },
          "Series shortened @U@/series: the newest past 200 files left out: 1, the newest s199.series\n", 201},
+        // 200 more names of one file are that file, read and charged once: "mine", by
+        // the name its standings are kept under, or the config, refused once.
+        {[&](const std::string& user) {
+             bvtest::write_file(user + "/series/mine.series_standings", "1 \n");
+             series_links(user, "series/mine.series", 200);
+         },
+         "Series @U@/series: 200 more names of files read under another name left out, the first a000.series "
+         "(read as mine.series)\n", 2},
+        {[&](const std::string& user) {
+             bvtest::write_file(user + "/config", "video_mode=Windowed\n");
+             after_a_tick();
+             std::filesystem::remove(user + "/series/mine.series");   // made again: newer than the config
+             bvtest::write_file(user + "/series/mine.series", series_text("Mine 0 Novice", {Event{}}));
+             series_links(user, "config", 200);
+         },
+         "Series @U@/series: 199 more names of files read under another name left out, the first a001.series "
+         "(read as a000.series)\nSeries series/a000.series refused: no rider count and skill\n", 2},
         {[&](const std::string& user) { series_pack(user, "a.saf", "a/", 3, widest); },
          "Series a/s002.series refused: series files past 8 MiB in all\n", 4},
         {[&](const std::string& user) {
@@ -709,7 +737,8 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
             bool bundled = false, mine = false;
             for (int32_t i = 0; i < series_count(); ++i) {
                 const std::string title = series_at(i)->title;
-                mine = mine || title == "Mine";
+                mine = mine || (title == "Mine" &&
+                                strcmp(series_at(i)->standings_path, "@series/mine.series_standings") == 0);
                 if (title == "Brovanta Valley Championship")
                     bundled = series_at(i)->completed == 1 && series_at(i)->events[0].places[1] == 0 &&
                               strcmp(series_at(i)->standings_path, "@series/valley.series_standings") == 0;

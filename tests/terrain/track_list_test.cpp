@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -632,10 +633,10 @@ TEST(TrackList, NoFloodOutsideTracksHidesThePlayersTrack)
 // Beside the listed download "tracks/MyTrack", a name written elsewhere as
 // "tracks/mytrack" takes it by its letter case only where nothing stands at its own
 // spelling: a file there is no track; a folder of the player's that the list cut, that
-// may not be read or is a link, one of the program's own without a ground, and an
-// archive's track the list cut are all that track, and it is not listed. Config's
-// name is matched exactly, "tracks" in any case; two tracks differing only by case
-// are neither taken.
+// may not be read or is a link, one in the player's "tracks" that may not be searched,
+// one of the program's own without a ground or empty, and an archive's track the list
+// cut are all that track, and it is not listed. Config's name is matched exactly,
+// "tracks" in any case; two tracks differing only by case are neither taken.
 TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpelling)
 {
     const struct {
@@ -658,8 +659,18 @@ TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpellin
          kTrackListMax, track_named::stands},
         {"a link", [](const std::string& user, const std::string&) { symlink("/", (user + "/tracks/mytrack").c_str()); },
          kTrackListMax, track_named::stands},
+        {"the player's tracks that may not be searched",
+         [](const std::string& user, const std::string& game) {
+             std::filesystem::remove_all(user + "/tracks/MyTrack");
+             one_track(game + "/tracks", "MyTrack");
+             chmod((user + "/tracks").c_str(), 0);
+         },
+         kTrackListMax, track_named::stands},
         {"the program's folder without a ground",
          [](const std::string&, const std::string& game) { bvtest::write_file(game + "/tracks/mytrack/desc", "x"); },
+         kTrackListMax, track_named::stands},
+        {"the program's empty folder",
+         [](const std::string&, const std::string& game) { bvtest::make_dirs(game + "/tracks/mytrack"); },
          kTrackListMax, track_named::stands},
         {"an archive's track cut",
          [](const std::string& user, const std::string&) {
@@ -691,7 +702,8 @@ TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpellin
             p.check(track_list_find_exact("tracks/mytrack") < 0, what + "config's name taken by its letter case");
             const int32_t exact = track_list_find_exact("TRACKS/MyTrack");
             p.same(exact >= 0 ? track_list[exact].folder : "", "tracks/MyTrack", what + "\"tracks\" in another case");
-            chmod((user + "/tracks/mytrack").c_str(), 0755);
+            for (const char* folder : {"/tracks", "/tracks/mytrack"})
+                chmod((user + folder).c_str(), 0755);
             free_track_list();
             return p.text;
         });

@@ -318,8 +318,10 @@ TEST(EngineTables, HostileNamesAndSizes)
             {"@plain.x", refused("Sound table", "/dev/zero") + "Error reading '/dev/zero'\n"},
             {"@devzero.x", refused("Sound sample", "/dev/zero") +
                                "(0, 0) Error reading '/dev/zero'\nError reading '@s/devzero.table'\n"},
-            {"@fifo.x", "(0, 0) Error reading '@s/fifo.raw'\nError reading '@s/fifo.table'\n"},
-            {"@linked.x", "(0, 0) Error reading '@s/linked.raw'\nError reading '@s/linked.table'\n"},
+            {"@fifo.x", "Read of " + game + "/s/fifo.raw refused: a pipe stands there\n"
+                        "(0, 0) Error reading '@s/fifo.raw'\nError reading '@s/fifo.table'\n"},
+            {"@linked.x", "Read of " + game + "/s/linked.raw refused: a device stands there\n"
+                          "(0, 0) Error reading '@s/linked.raw'\nError reading '@s/linked.table'\n"},
             {"@bomb.x", "Sound sample '@s/bomb.raw' is longer than 4 MiB\n"
                         "(0, 0) Error reading '@s/bomb.raw'\nError reading '@s/bomb.table'\n"},
             {"@endless.x", "(0, 0) Bad remap entry\nError reading '@s/endless.table'\n"},

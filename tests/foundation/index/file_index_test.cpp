@@ -613,32 +613,52 @@ TEST(IndexBuild, TheArchivesOutsideTrackFoldersShareATotalAndTheNewestPastItGo)
 
 // A folder the listing may not look into is skipped with one line naming it and why,
 // wherever it stands: one whose names can be read but not looked at ("pack/inner"),
-// one that cannot be opened ("tracks/t", and "sub" in the program's folder); what
-// stands beside them is listed. As a stranger to the files, in a user namespace.
+// one that cannot be opened ("tracks/t", "series/s0", and "sub" in the program's
+// folder); what stands beside them is listed. Past the bound of skips (lowered to 2)
+// the listing goes on, and the skip past it says what becomes of the rest: outside
+// downloads ("tracks/t2") the next are skipped without a line, in a game folder
+// ("series/s2") no other folder of it is listed. As a stranger to the files, in a user
+// namespace.
 TEST(IndexBuild, AFolderTheListingMayNotLookIntoIsSkippedWithALine)
 {
-    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
-        const std::string top = user / "Brovanta";
-        for (const std::string& file : {top + "/pack/inner/a", top + "/pack/b", top + "/tracks/t/terrain.hf",
-                                        top + "/tracks/u/terrain.hf", game / "sub/s", game / "g.txt"})
-            write_file(file, "");
-        chmod((top + "/pack/inner").c_str(), 0444);
-        chmod((top + "/tracks/t").c_str(), 0);
-        chmod((game / "sub").c_str(), 0);
-        p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
-        LogFile console;
-        file_index_list();
-        const std::string why = ": could not look in it: Permission denied\n";
-        p.same(bvtest::listing_lines(console.text()),
-               "Listing skipped " + top + "/pack/inner" + why + "Listing skipped " + top + "/tracks/t" + why +
-                   "Listing skipped " + game / "sub" + why,
-               "lines");
-        p.check(file_index_find("pack/b") >= 0 && file_index_find("tracks/u/terrain.hf") >= 0 &&
-                    file_index_find("g.txt") >= 0,
-                "the names beside them");
-        for (const std::string& folder : {top + "/pack/inner", top + "/tracks/t", game / "sub"})
-            chmod(folder.c_str(), 0755);
-    });
+    for (const int skipped : {kListingBounds.skipped, 2})
+        in_fresh_folders([skipped](Problems& p, const TempDir& user, const TempDir& game) {
+            const std::string top = user / "Brovanta";
+            const std::vector<std::string> closed = {top + "/pack/inner", top + "/series/s0", top + "/series/s1",
+                                                     top + "/series/s2", top + "/tracks/t",  top + "/tracks/t1",
+                                                     top + "/tracks/t2", top + "/tracks/t3", game / "sub"};
+            for (const std::string& file : {top + "/pack/b", top + "/series/s3/x.series", top + "/series/z.series",
+                                            top + "/tracks/u/terrain.hf", game / "g.txt"})
+                write_file(file, "");
+            for (const std::string& folder : closed) {
+                write_file(folder + "/a", "");
+                chmod(folder.c_str(), folder.ends_with("inner") ? 0444 : 0);
+            }
+            p.check(unshare(CLONE_NEWUSER) == 0, "no user namespace");
+            listing_bounds bounds = kListingBounds;
+            bounds.skipped = skipped;
+            LogFile console;
+            file_index_build(bounds, false);
+            std::string lines;
+            for (const std::string& folder : closed) {
+                if (skipped == 2 && folder.ends_with("/t3"))
+                    continue;
+                lines += "Listing skipped " + folder + ": could not look in it: Permission denied";
+                if (skipped == 2 && folder.ends_with("/s2"))
+                    lines += "; past 2 folders skipped, no other folder of " + top + "/series is listed";
+                if (skipped == 2 && folder.ends_with("/t2"))
+                    lines += "; past 2 folders skipped, the next are skipped without a line";
+                lines += "\n";
+            }
+            const std::string what = std::to_string(skipped) + " skips: ";
+            p.same(bvtest::listing_lines(console.text()), lines, what + "lines");
+            p.check(file_index_find("pack/b") >= 0 && file_index_find("tracks/u/terrain.hf") >= 0 &&
+                        file_index_find("series/z.series") >= 0 && file_index_find("g.txt") >= 0,
+                    what + "the names beside them");
+            p.check((file_index_find("series/s3/x.series") >= 0) == (skipped > 2), what + "the folder after the skips");
+            for (const std::string& folder : closed)
+                chmod(folder.c_str(), 0755);
+        });
 }
 
 // An archive in the player's track folder came with that track: its entries are the

@@ -18,13 +18,15 @@ TEST(DataPaths, ReadsTakeTheBestCopyPlainOrPacked)
         write_file(game / "tracks/hill/desc", "game desc");
         write_file(game / "notes.txt.gz", gzip_bytes("loose packed"));
         write_file(user / "Brovanta/dual.txt.gz", gzip_bytes("user packed"));
-        write_file(game / "aaaa.saf", saf_bytes({{"both.txt.gz", gzip_bytes("better packed")}}));
+        write_file(game / "aaaa.saf", saf_bytes({{"both.txt.gz", gzip_bytes("better packed")},
+                                                 {"setups/x.gz", "not gzip"}}));
         write_file(game / "zzzz.saf", saf_bytes({{"CONFIG", "archived"},
                                                  {"dual.txt", "archived plain"},
                                                  {"packed.txt.gz", gzip_bytes("archived packed")},
                                                  {"both.txt", "worse plain"},
                                                  {"tie.txt", "tie plain"},
-                                                 {"tie.txt.gz", gzip_bytes("tie packed")}}));
+                                                 {"tie.txt.gz", gzip_bytes("tie packed")},
+                                                 {"setups/x", "worse plain"}}));
         file_index_list();
         p.same(read_named("@config"), "user", "with both loose copies");
         p.same(read_all(vfs_open_in_folder("@tracks/hill", "desc", "rb")), "user desc", "a data folder's file");
@@ -37,6 +39,7 @@ TEST(DataPaths, ReadsTakeTheBestCopyPlainOrPacked)
         p.same(read_named("@packed.txt"), "archived packed", "archived .gz");
         p.same(read_named("@both.txt"), "better packed", ".gz of a better archive");
         p.same(read_named("@tie.txt"), "tie plain", "plain wins a tie");
+        p.same(read_named("@setups/x"), "(none)", "the best entry packed with a bad header, then a worse one");
         unlink((user / "Brovanta/config").c_str());
         p.same(read_named("@config"), "game", "without the user copy");
         // The index still lists both removed files; they must not hide the archive.

@@ -107,21 +107,27 @@ TEST(ProgramConfig, AnUnreadableConfigIsLeftAlone)
     EXPECT_TRUE(bvtest::file_exists(home / "xdg/Brovanta/config/kept"));
 }
 
-// An archive at the top of the user folder that brings a "config" is a stranger's:
-// with no config of the player's, the run starts from the program's own settings, and
-// the file it writes at exit holds none of the archive's.
+// An archive at the top of the user folder that brings a "config", or a packed
+// "config.gz" there, is a stranger's: with no config of the player's, the run starts
+// from the program's own settings, and the file it writes at exit holds none of it.
 TEST(ProgramConfig, AStrangersArchiveBringsNoSettings)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    TempDir home;
-    bvtest::write_file(home / "xdg/Brovanta/stranger.saf",
-                       bvtest::saf_bytes({{"config", "name=Stranger\nfov=95\nvideo_mode=Windowed\n"}}));
-    bvtest::WindowedRun run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
-    const std::string written = config_of(home);
-    EXPECT_TRUE(has(written, "\nfov=")) << written;
-    EXPECT_FALSE(has(written, "Stranger") || has(written, "\nfov=95.000000\n")) << written;
+    const std::string theirs = "name=Stranger\nfov=95\nvideo_mode=Windowed\n";
+    for (const bool packed : {false, true}) {
+        TempDir home;
+        if (packed)
+            bvtest::write_file(home / "xdg/Brovanta/config.gz", bvtest::gzip_bytes(theirs));
+        else
+            bvtest::write_file(home / "xdg/Brovanta/stranger.saf", bvtest::saf_bytes({{"config", theirs}}));
+        bvtest::WindowedRun run = bvtest::run_and_close_window({bvtest::program_path}, bvtest::program_env(home));
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        const std::string written = config_of(home);
+        EXPECT_TRUE(has(written, "\nfov=")) << written;
+        EXPECT_FALSE(has(written, "Stranger") || has(written, "\nfov=95.000000\n"))
+            << (packed ? "config.gz: " : "stranger.saf: ") << written;
+    }
 }
 
 }  // namespace

@@ -1550,3 +1550,29 @@ TEST(Startup, TheFilesOfATrackPastTheirReadersBoundsAreRefusedUnread)
         return p.text;
     });
 }
+
+// A pipe at a track's heights, the track started with "--track": the start does not
+// wait on it, the track is refused, and the log names the file and why.
+TEST(Startup, APipeAtATracksHeightsRefusesItWithALineNamingIt)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    TempDir home;
+    bvtest::in_fresh_process([&] {
+        bvtest::Problems p;
+        const std::string heights = home / "xdg/Brovanta/tracks/evil/terrain.hf";
+        bvtest::make_dirs(home / "xdg/Brovanta/tracks/evil");
+        p.check(mkfifo(heights.c_str(), 0600) == 0, "no pipe made");
+        bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+        start_in_process(home);
+        loop_io.frame_observer = note_track_and_quit;
+        front_end_install();
+        const char* argv[] = {"brovanta", "--track", "tracks/evil", nullptr};
+        ConsoleCapture console;
+        p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the run failed");
+        p.same(load_seen, "Can't load track 'tracks/evil'", "the load");
+        const std::string line = "Read of " + heights + " refused: a pipe stands there\n";
+        p.check(bvtest::has(console.text(), line), "no line " + line);
+        return p.text;
+    });
+}
