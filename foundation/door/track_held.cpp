@@ -1,5 +1,6 @@
 #include "foundation/door/track_held.h"
 
+#include "foundation/door/folder_read.h"
 #include "foundation/door/open_beneath.h"
 #include "foundation/door/search_folders.h"
 
@@ -23,31 +24,6 @@ constexpr size_t kFolderNamesMax = 100000;
 bool absent(int error)
 {
     return error == ENOENT || error == ENOTDIR;
-}
-
-// Calls take with each name of the open folder dir but "." and ".."; false stops. 0, or
-// the errno of a folder that could not be read.
-template <typename Take>
-int each_name(int dir, Take take)
-{
-    const int listed = dup(dir);
-    DIR* d = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!d) {
-        const int error = errno;
-        if (listed >= 0)
-            close(listed);
-        return error;
-    }
-    errno = 0;
-    int error = 0;
-    while (const dirent* entry = readdir(d)) {
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !take(*entry))
-            break;
-        errno = 0;
-    }
-    error = errno;
-    closedir(d);
-    return error;
 }
 
 // The user folder's "tracks" folder, reached through no link; -1 with errno set.
@@ -87,7 +63,7 @@ track_held held_in(int tracks, const char* x)
     // The names spelt in other letter cases, as the list takes them.
     size_t seen = 0;
     if (held == track_held::no) {
-        const int error = each_name(dir, [&](const dirent& entry) {
+        const int error = folder_read(dir, [&](const dirent& entry) {
             if (++seen > kFolderNamesMax) {
                 held = track_held::unknown;
                 return false;
@@ -160,7 +136,7 @@ track_names data_user_track_names(const std::string& track, std::vector<std::str
             answer = track_names::unknown;
             break;
         }
-        const int failed = each_name(fd, [&](const dirent& entry) {
+        const int failed = folder_read(fd, [&](const dirent& entry) {
             struct stat st;
             if (++seen > max || fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 answer = track_names::unknown;

@@ -1,5 +1,6 @@
 #include "foundation/index/folder_names.h"
 
+#include "foundation/door/folder_read.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/index/listing_downloads.h"
@@ -17,24 +18,16 @@ listing_work listing_counts;
 
 int folder_names_read(int fd, const std::function<bool(const dirent& entry)>& take)
 {
-    const int listed = dup(fd);
-    DIR* dir = listed >= 0 ? fdopendir(listed) : nullptr;
-    if (!dir) {
-        const int error = errno;
-        if (listed >= 0)
-            close(listed);
-        return error;
-    }
-    ++listing_counts.folders_read;
-    while (const dirent* entry = readdir(dir)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
+    bool opened = false;
+    const int error = folder_read(fd, [&](const dirent& entry) {
+        opened = true;
         ++listing_counts.names_read;
-        if (!take(*entry))
-            break;
-    }
-    closedir(dir);
-    return 0;
+        return take(entry);
+    });
+    // An empty folder read is a folder read too.
+    if (opened || error == 0)
+        ++listing_counts.folders_read;
+    return error;
 }
 
 unsigned char folder_entry_type(int dir, const dirent& entry)

@@ -1360,6 +1360,32 @@ void note_ridge_and_quit()
 
 }  // namespace
 
+namespace {
+
+// The folder a test's homes lie in, the same in the re-executed children, which find
+// it through the environment variable.
+std::string homes_for_children(const char* variable, const TempDir& temp)
+{
+    const char* given = getenv(variable);
+    const std::string homes = given ? given : temp.path();
+    setenv(variable, homes.c_str(), 1);
+    return homes;
+}
+
+// The program started as a player starts it, over the built game, in home.
+void start_at_home(const std::string& home)
+{
+    setenv("XDG_DATA_HOME", (home + "/xdg").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("BV_HOME", BV_BUILD_DIR "/game", 1);
+    unsetenv("QORL_OPTIONS");
+    shutdown_pause_seconds = 0;
+    view_install();
+    front_end_install();
+}
+
+}  // namespace
+
 // A track that an archive brings, spelt "tracks/" or "Tracks/", beside the player's
 // lap that an earlier version's time trial left in the user folder's "tracks/ridge":
 // the track loads. Edited with one Raise stroke and saved, the next start loads it
@@ -1370,11 +1396,9 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    // The re-executed children find the folders through the environment.
     TempDir temp;
-    const char* given = getenv("BV_RIDGE_HOME");
-    const std::string homes = given ? given : temp.path();
-    setenv("BV_RIDGE_HOME", homes.c_str(), 1);
+    const bool given = getenv("BV_RIDGE_HOME") != nullptr;
+    const std::string homes = homes_for_children("BV_RIDGE_HOME", temp);
     for (const std::string top : {"tracks", "Tracks"}) {
         const std::string home = homes + "/" + top, user = home + "/xdg/Brovanta", what = top + ": ";
         if (!given) {
@@ -1382,15 +1406,7 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
             bvtest::write_file(user + "/tracks/ridge/lastlap.bvdemo", "MY LAP");
             bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\n");
         }
-        auto start = [&home] {
-            setenv("XDG_DATA_HOME", (home + "/xdg").c_str(), 1);
-            setenv("HOME", home.c_str(), 1);
-            setenv("BV_HOME", BV_BUILD_DIR "/game", 1);
-            unsetenv("QORL_OPTIONS");
-            shutdown_pause_seconds = 0;
-            view_install();
-            front_end_install();
-        };
+        const auto start = [&home] { start_at_home(home); };
         bvtest::in_fresh_process([&] {
             bvtest::Problems p;
             start();
@@ -1447,25 +1463,15 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
     TempDir temp;
-    const char* given = getenv("BV_SHARE_HOME");
-    const std::string homes = given ? given : temp.path();
-    setenv("BV_SHARE_HOME", homes.c_str(), 1);
+    const bool given = getenv("BV_SHARE_HOME") != nullptr;
+    const std::string homes = homes_for_children("BV_SHARE_HOME", temp);
     const std::string mine = homes + "/mine", friends = homes + "/friend";
-    auto start = [](const std::string& home) {
-        setenv("XDG_DATA_HOME", (home + "/xdg").c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        setenv("BV_HOME", BV_BUILD_DIR "/game", 1);
-        unsetenv("QORL_OPTIONS");
-        shutdown_pause_seconds = 0;
-        view_install();
-        front_end_install();
-    };
     for (const std::string& home : {mine, friends})
         if (!given)
             bvtest::write_file(home + "/xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
     bvtest::in_fresh_process([&] {
         bvtest::Problems p;
-        start(mine);
+        start_at_home(mine);
         loop_io.frame_observer = raise_save_and_quit;
         editor_install();
         const char* argv[] = {"brovanta", "--editor", "--track", "tracks/sample", nullptr};
@@ -1483,7 +1489,7 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
     bvtest::write_file(friends + "/xdg/Brovanta/tracks/mytrack.saf", bvtest::read_file(homes + "/mytrack.saf"));
     bvtest::in_fresh_process([&] {
         bvtest::Problems p;
-        start(friends);
+        start_at_home(friends);
         loop_io.frame_observer = note_ridge_and_quit;
         const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
         p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the friend's run failed");
