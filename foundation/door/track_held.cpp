@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,9 +18,11 @@ namespace {
 
 constexpr const char* kHeights[] = {"terrain.hf", "terrain.hf.gz"};
 
-// Names read in one track folder before the look gives up: as many as the listing
-// reads in one folder.
+// Names read in one folder before the look gives up: as many as the listing reads in
+// one folder.
 constexpr size_t kFolderNamesMax = 100000;
+// Tracks asked for at once past which the names of "tracks" are read instead.
+constexpr size_t kAskedOneByOne = 64;
 
 bool absent(int error)
 {
@@ -97,9 +100,19 @@ std::vector<track_held> data_user_holds_tracks(const std::vector<std::string>& t
         return held;
     const int folder = open_user_tracks();
     const track_held all = folder < 0 && !absent(errno) ? track_held::unknown : track_held::no;
+    // Asked for many tracks (the start asks for every one an archive brings), the names
+    // of "tracks" are read once, and a track with no name there holds nothing.
+    std::unordered_set<std::string> there;
+    bool listed = folder >= 0 && tracks.size() > kAskedOneByOne;
+    if (listed)
+        listed = folder_read(folder, [&](const dirent& entry) {
+                     there.insert(entry.d_name);
+                     return there.size() <= kFolderNamesMax;
+                 }) == 0 &&
+                 there.size() <= kFolderNamesMax;
     for (size_t k = 0; k < tracks.size(); ++k) {
         const char* x = folder_of(tracks[k]);
-        held[k] = !x ? track_held::no : folder < 0 ? all : held_in(folder, x);
+        held[k] = !x ? track_held::no : folder < 0 ? all : listed && !there.count(x) ? track_held::no : held_in(folder, x);
     }
     if (folder >= 0)
         close(folder);

@@ -746,6 +746,14 @@ TEST(DataDoor, ThePlayersFilesInADownloadsTrackStandAboveItAndHideNothing)
         p.check(log.text().find("entries left out") == std::string::npos, "the archive left out:\n" + log.text());
         write_file(own + "tracks/ridge/Terrain.HF.gz", "");
         p.same(held(), "yes", "heights spelt in capitals");
+        // Asked for many tracks at once, as the start asks, the answers are the same.
+        for (const size_t asked : {size_t(64), size_t(65)}) {
+            std::vector<std::string> tracks(asked - 1, "tracks/none");
+            tracks.push_back("tracks/ridge");
+            const std::vector<track_held> answers = data_user_holds_tracks(tracks);
+            p.check(answers.back() == track_held::yes && answers.front() == track_held::no,
+                    "many tracks asked at once: " + std::to_string(asked));
+        }
         std::filesystem::remove(own + "tracks/ridge/Terrain.HF.gz");
         chmod((own + "tracks/ridge").c_str(), 0);
         p.check(bvtest::drop_read_override(), "the capabilities kept");
