@@ -168,16 +168,6 @@ void data_place_close(data_place& place)
     place.folder = -1;
 }
 
-bool data_place_stands(const char* name, const data_place& place)
-{
-    data_place now;
-    struct stat walked, held;
-    const bool same = data_place_open(name, now) && fstat(now.folder, &walked) == 0 &&
-                      fstat(place.folder, &held) == 0 && walked.st_dev == held.st_dev && walked.st_ino == held.st_ino;
-    data_place_close(now);
-    return same;
-}
-
 at_name data_place_what_stands(const char* name)
 {
     data_place place;

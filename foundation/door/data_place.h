@@ -35,10 +35,6 @@ void data_place_close(data_place& place);
 // empty: what a failed write made goes with it.
 void data_place_remove_made(const std::vector<std::string>& made);
 
-// Whether the walk to name's folder (with its line when it is refused) still reaches
-// the folder place holds open, taken from an earlier walk.
-bool data_place_stands(const char* name, const data_place& place);
-
 // What stands at a name (a data name, or a path in the user folder), seen as the walk
 // goes there, never through a link: unreadable also when the walk is refused.
 at_name data_place_what_stands(const char* name);

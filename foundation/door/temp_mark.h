@@ -4,7 +4,8 @@
 // name a player or a download gives the game can take the mark, and only the game's
 // own files bear it. From its making until it is placed or removed, a write's
 // temporary is held locked (fresh_file.h, data_write.h), sealed or not, so a sweep, of
-// this copy or another, passes it by.
+// this copy or another, passes it by; a save set's sealed temporaries are kept safe by
+// the running lock instead (terrain/save_set.cpp).
 #pragma once
 #include <cstddef>
 #include <string>
