@@ -95,7 +95,7 @@ int edinfo_write(vfs_file* f, void*)
     return ok;
 }
 
-int write_edinfo()
+int write_edinfo(file_set* set)
 {
-    return track_file_write("edinfo", edinfo_write);
+    return track_file_write("edinfo", edinfo_write, nullptr, set);
 }

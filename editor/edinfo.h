@@ -10,6 +10,7 @@ struct vfs_file;
 void edinfo_read();
 // Writes every gradient's lines into an open file; 1 when every line went out.
 int edinfo_write(vfs_file* f, void* context);
-// "@" + track folder + "/edinfo" written with edinfo_write: 1 written (or kept), 0
-// when it does not open.
-int write_edinfo();
+// "@" + track folder + "/edinfo" written with edinfo_write into the save's set: 1
+// written (or kept), 0 when it does not open.
+struct file_set;
+int write_edinfo(file_set* set);

@@ -1,25 +1,14 @@
 #include "editor/editor_commands.h"
 
-#include "editor/edinfo.h"
 #include "editor/editor_state.h"
 #include "editor/gradients.h"
-#include "foundation/door/data_name.h"
-#include "foundation/door/download.h"
-#include "foundation/index/leftover_sweep.h"
-#include "foundation/text/text_util.h"
-#include "foundation/vfs/track_take.h"
-#include "platform/qorl_log.h"
 #include "foundation/front_door.h"
 #include "foundation/intern.h"
 #include "race/statue_grid.h"
 #include "terrain/billboards.h"
-#include "terrain/refused_tail.h"
-#include "terrain/save_set.h"
 #include "terrain/statues.h"
-#include "terrain/terrain_files.h"
 #include "terrain/terrain_state.h"
 #include "terrain/timing_gates.h"
-#include "terrain/track_list.h"
 
 #include <cmath>
 #include <cstring>
@@ -39,15 +28,6 @@ void changed()
     editor_state.terrain->change_flags = 7;
 }
 
-// The temporaries and kept old files a killed save left in the folder (up to a few
-// hundred MB with the heights and shading), removed before this save makes its own.
-void sweep_leftovers(const char* folder)
-{
-    if (!folder || !*folder)
-        return;
-    leftover_sweep_folder("@" + std::string(folder));
-}
-
 bool valid_statue(int s)
 {
     return s >= 0 && s < statue_count();
@@ -61,33 +41,6 @@ void remove_statue(int index)
     statues.count -= 1;
 }
 
-// The files of the track a save left as they stood, for its status: "a, b and c kept
-// as they were: <why>", one part for each reason; empty when none was kept.
-std::string kept_files_text()
-{
-    const struct {
-        at_name why;
-        std::string text;
-    } reasons[] = {
-        {at_name::too_long, "what the load left out is over " + std::to_string(kRefusedTailMax >> 20) + " MiB"},
-        {at_name::unreadable, "the load could not read them"}};
-    const auto kept = save_set_kept();
-    std::string text;
-    for (const auto& reason : reasons) {
-        std::vector<std::string> names;
-        for (const auto& [name, why] : kept)
-            if ((why == at_name::too_long) == (reason.why == at_name::too_long))
-                names.push_back(name);
-        if (names.empty())
-            continue;
-        text += text.empty() ? "" : "; ";
-        for (size_t k = 0; k < names.size(); ++k)
-            text += std::string(k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
-        text += " kept as they were: " + reason.text;
-    }
-    return text;
-}
-
 // A selection in a table after entry `removed` left it: the removed entry is no longer
 // selected, and those after it moved down one place.
 int index_after_removal(int selected, int removed)
@@ -95,49 +48,6 @@ int index_after_removal(int selected, int removed)
     if (selected == removed)
         return -1;
     return selected > removed ? selected - 1 : selected;
-}
-
-// The first save of a track the user folder does not hold takes along, in its own set,
-// every file the track's download brings of it that the save does not write itself:
-// from then on the user folder's folder alone brings the track. took: the line for the
-// log once the set is in place. False, with one line, when the track cannot be taken
-// along whole within the bytes a save may write.
-bool take_track_along(std::string& took)
-{
-    const std::string track = track_folder ? download_of((std::string(track_folder) + "/x").c_str()).track() : "";
-    if (track.empty())
-        return true;
-    const std::string prefix = "@" + track + "/";
-    std::vector<std::string> written;
-    for (const std::string& name : save_set_names())
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            written.push_back(name.substr(prefix.size()));
-    const track_take take = track_take_list(track, written);
-    if (take.refused)
-        return false;
-    if (take.files.empty())
-        return true;
-    char line[1400];
-    const int64_t bytes = save_set_bytes() + take.bytes;
-    if (bytes > editor_save_bytes_max) {
-        format_string(line, sizeof line,
-                      "Save of %s refused: with the %zu files it takes along it would write %lld bytes, past the "
-                      "%lld bytes a save may write",
-                      track.c_str(), take.files.size(), (long long)bytes, (long long)editor_save_bytes_max);
-        console_print(line);
-        return false;
-    }
-    for (const taken_file& file : take.files)
-        if (!save_set_take(file.name, file.entry)) {
-            format_string(line, sizeof line, "Save of %s refused: its file %s could not be copied from %s", track.c_str(),
-                          data_name_shown(file.name.c_str()).c_str(), data_name_shown(take.from.c_str()).c_str());
-            console_print(line);
-            return false;
-        }
-    format_string(line, sizeof line, "Track %s: saved whole into the user folder, with the %zu files %s brings of it",
-                  track.c_str(), take.files.size(), data_name_shown(take.from.c_str()).c_str());
-    took = line;
-    return true;
 }
 
 }  // namespace
@@ -306,41 +216,4 @@ void gate_switch_point(int set)
         if (timing_gates.lap_entries[i] == from)
             timing_gates.lap_entries[i] = to;
     changed();
-}
-
-int64_t editor_save_bytes_max = kSaveBytesMax;
-
-void editor_save()
-{
-    if (!editor_state.initialised)
-        return;
-    sweep_leftovers(track_folder);
-    if (!track_folder || strcmp(terrain_folder(), track_folder) != 0)
-        sweep_leftovers(terrain_folder());
-    save_set_begin();
-    bool ok = write_billboards() == 1;
-    ok = write_statues() == 1 && ok;
-    ok = terrain_save(editor_state.terrain) == 1 && ok;
-    ok = write_timing_gates() == 1 && ok;
-    ok = write_edinfo() == 1 && ok;
-    std::string took;
-    if (!ok || !take_track_along(took))
-        save_set_fail();
-    if (!save_set_commit()) {
-        editor_state.status_text = "Save failed!";
-        return;
-    }
-    if (!took.empty())
-        qorl_log("%s\n", took.c_str());
-    // A file the load could not read, or whose left-out lines are more than a save
-    // writes back, stays as it was: its edits are not on disk, and the status says so.
-    const std::string kept = kept_files_text();
-    if (kept.empty()) {
-        editor_state.terrain->change_flags &= ~2;
-        editor_state.status_text = "Saved!";
-        return;
-    }
-    static std::string partly;
-    partly = "Saved, but " + kept;
-    editor_state.status_text = partly.c_str();
 }

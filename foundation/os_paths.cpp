@@ -99,22 +99,34 @@ int os_process_id()
 }
 
 namespace {
-long flushes = 0;
+os_flush_counts flushes;
 }
 
 bool os_flush_to_disk(FILE* file)
 {
-    ++flushes;
+    ++flushes.whole;
     return fsync(fileno(file)) == 0;
 }
 
-bool os_flush_file_system(int fd)
+bool os_write_out(int fd)
 {
-    ++flushes;
-    return syncfs(fd) == 0;
+    ++flushes.written_out;
+    const unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(fd, 0, 0, flags) == 0)
+        return true;
+    // A file system that cannot write out a range still puts the file on the disk.
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ESPIPE)
+        return fdatasync(fd) == 0;
+    return false;
 }
 
-long os_flushes_made()
+bool os_disk_barrier(int fd)
+{
+    ++flushes.barriers;
+    return fsync(fd) == 0;
+}
+
+os_flush_counts os_flushes_made()
 {
     return flushes;
 }

@@ -31,11 +31,22 @@ bool os_raise_priority();
 int os_process_id();
 // Pushes a flushed file's bytes to the disk; false when the system reports an error.
 bool os_flush_to_disk(FILE* file);
-// Every file of the file system that holds the open file fd put on the disk, in one
-// flush: a save of many files waits once, not once a file.
-bool os_flush_file_system(int fd);
-// The flushes above made in this process: what a save of many files costs the disk.
-long os_flushes_made();
+// A file of a many-file save: its bytes written out to the disk and waited for, without
+// the barrier that makes them last (os_disk_barrier, once for the whole save). False
+// when writing any of it failed.
+bool os_write_out(int fd);
+// The barrier after a save's write-outs: whatever the file system of fd was given
+// before it is on the disk once it returns (an fsync of the open file or folder fd,
+// never of the whole file system, which would wait for every other program's writes).
+bool os_disk_barrier(int fd);
+// What this process has asked of the disk: files put on it each on their own, files
+// written out for a barrier, and barriers.
+struct os_flush_counts {
+    long whole = 0;
+    long written_out = 0;
+    long barriers = 0;
+};
+os_flush_counts os_flushes_made();
 // True when the path names something that is neither a file nor a folder (a device,
 // a pipe, a socket): a write must go to it in place, never to a file renamed over it.
 bool os_is_device_or_pipe(const char* path);

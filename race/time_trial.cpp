@@ -2,6 +2,7 @@
 // A lap is the timing span from position F - 1 to F + N - 1; when the player ends
 // one, the recording of that lap may become the new ghost, and the ghost starts over.
 #include "race/game_tick.h"
+#include "race/track_records.h"
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/search_folders.h"
@@ -96,7 +97,7 @@ void player_lap_done()
     demo_stop();
     if (timing_gates.checkpoint_count <= 0 || !track_folder)
         return;
-    const bool exists = fastlap_exists(std::string("@") + track_folder + "/fastlap.bvdemo");
+    const bool exists = fastlap_exists(std::string("@") + track_folder + "/" + kFastLapFile);
     const int32_t t = lap_length(occupied(0));
     time_trial.last_lap = t;
     keep_best(t);
@@ -122,15 +123,15 @@ int time_trial_copy_ghost()
         return 0;
     const std::string folder = std::string("@") + track_folder + "/";
     // A record that stands there and may not be read is never written over.
-    if (data_write_refused(folder + "fastlap.bvdemo"))
+    if (data_write_refused(folder + kFastLapFile))
         return 0;
     vfs_file* in = nullptr;
-    if (vfs_open_players(&in, (folder + "lastlap.bvdemo").c_str()) != at_name::file)
+    if (vfs_open_players(&in, (folder + kLastLapFile).c_str()) != at_name::file)
         return 0;
     // A new file of ours in the user folder replaces the ghost, never anything that
     // stood in the track folder under either name.
     fresh_file out;
-    if (!fresh_file_open((folder + "fastlap.bvdemo").c_str(), &out)) {
+    if (!fresh_file_open((folder + kFastLapFile).c_str(), &out)) {
         vfs_close(in);
         return 0;
     }

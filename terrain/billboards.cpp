@@ -174,7 +174,7 @@ int billboards_write_to(vfs_file* f)
     return refused_tail_put(&file_refused, f);
 }
 
-int write_billboards()
+int write_billboards(file_set* set)
 {
-    return track_file_write("billboards", [](vfs_file* f, void*) { return billboards_write_to(f); });
+    return track_file_write("billboards", [](vfs_file* f, void*) { return billboards_write_to(f); }, nullptr, set);
 }

@@ -52,8 +52,10 @@ void billboard_release(billboard* b);
 // Reads the "billboards" lines of a data path (nothing when it is missing; a file that
 // stands there and may not be read is kept as it is).
 void billboards_read(const char* path);
-// "@" + track folder + "/billboards": 1 written (or kept), 0 when it does not open.
-int write_billboards();
+// "@" + track folder + "/billboards" into the save's set: 1 written (or kept), 0 when
+// it does not open.
+struct file_set;
+int write_billboards(file_set* set);
 // Whether, and why, write_billboards leaves the file as it was: what its load left out
 // is more than a save writes back, or the load could not read it.
 struct vfs_file;

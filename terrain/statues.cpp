@@ -301,7 +301,7 @@ int statues_write_to(vfs_file* f)
     return refused_tail_put(&file_refused, f);
 }
 
-int write_statues()
+int write_statues(file_set* set)
 {
-    return track_file_write("statues", [](vfs_file* f, void*) { return statues_write_to(f); });
+    return track_file_write("statues", [](vfs_file* f, void*) { return statues_write_to(f); }, nullptr, set);
 }

@@ -105,8 +105,10 @@ uint32_t statue_companion_map(const char* texture_name, const char* model_name, 
 // once reading passes the bound, where it stops; either way a save leaves it as it was,
 // as it does a file that stands there and may not be read.
 void statues_read(const char* path);
-// "@" + track folder + "/statues": 1 written (or kept), 0 when it does not open.
-int write_statues();
+// "@" + track folder + "/statues" into the save's set: 1 written (or kept), 0 when it
+// does not open.
+struct file_set;
+int write_statues(file_set* set);
 // Whether, and why, write_statues leaves the file as it was: what its load left out is
 // more than a save writes back, or the load could not read it.
 struct vfs_file;

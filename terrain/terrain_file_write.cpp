@@ -5,8 +5,7 @@
 // write step walks, and within the target's folder as that walk opened it.
 #include "terrain/terrain_files.h"
 
-#include "terrain/save_set.h"
-
+#include "foundation/door/file_set.h"
 #include "foundation/door/fresh_file.h"
 #include "foundation/door/read_record.h"
 #include "foundation/text/text_util.h"
@@ -24,26 +23,25 @@ std::string terrain_write_name(const char* folder, const char* name)
 }
 
 int terrain_write_file(const char* folder, const char* name, int (*writer)(vfs_file* f, void* context),
-                       void* context)
+                       void* context, file_set* set)
 {
     const std::string target = terrain_write_name(folder, name);
-    bool ok = false;
-    const bool in_set = save_set_active();
     // A file its load did not read whole stands as it is: the set names it among the
     // kept, and a write of its own is refused.
-    if (!target.empty() && in_set && save_set_keeps(target))
+    if (!target.empty() && set && file_set_keeps(set, target))
         return 1;
-    if (!target.empty() && !in_set && data_write_refused(target))
+    if (!target.empty() && !set && data_write_refused(target))
         return 0;
     fresh_file w;
-    if (!target.empty() && in_set) {
-        // The set renames it with the others.
-        ok = save_set_open(target, &w) && save_set_add(target, &w, writer(w.f, context) == 1);
+    bool ok = false;
+    if (!target.empty() && set) {
+        // The set places it with the others.
+        ok = file_set_open(set, target, &w) && file_set_add(set, target, &w, writer(w.f, context) == 1, false);
     } else if (!target.empty()) {
         ok = fresh_file_open(target.c_str(), &w) && fresh_file_close(&w, writer(w.f, context) == 1);
     }
-    if (!ok && in_set)
-        save_set_fail();
+    if (!ok && set)
+        file_set_fail(set);
     if (!ok) {
         char text[1024];
         format_string(text, sizeof text, "Can't open '%.950s'", name);

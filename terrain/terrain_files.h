@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+struct file_set;
 struct vfs_file;
 
 // The light the saved shading is computed under (the track's lighting file).
@@ -21,10 +22,10 @@ struct terrain_light {
 // with the record freed.
 int terrain_load(terrain_state* terrain, const char* folder);
 // Writes the heights, shading, tile map and decals back into the folder the record
-// was loaded from, the shading under the track's light; 0 when a file cannot be
-// written. terrain_save_to names the folder and the light.
-int terrain_save(terrain_state* terrain);
-int terrain_save_to(terrain_state* terrain, const char* folder, const terrain_light* light);
+// was loaded from, the shading under the track's light, into the save's file set; 0
+// when a file cannot be written. terrain_save_to names the folder and the light.
+int terrain_save(terrain_state* terrain, file_set* set);
+int terrain_save_to(terrain_state* terrain, const char* folder, const terrain_light* light, file_set* set);
 // The folder of the last successful load ("" before any), which terrain_save uses.
 const char* terrain_folder();
 void terrain_remember_folder(const char* folder);
@@ -48,10 +49,10 @@ struct terrain_shadow_map;
 // empty); other shadows stay in the map.
 int terrain_read_heights(terrain_state* terrain, const char* folder, uint8_t digest[20],
                          terrain_shadow_map* shadows = nullptr);
-// "terrain.png" then "terrain.hf" (header only), each written under a temporary name
-// first, and both moved into place only when both are complete. Rescans and stores
-// the minimum and maximum.
-int terrain_write_heights(terrain_state* terrain, const char* folder);
+// "terrain.png" then "terrain.hf" (header only) into the file set, both landing after
+// every other file of it (foundation/door/file_set.h). Rescans and stores the minimum
+// and maximum. 0, with the set failed, when either cannot be written.
+int terrain_write_heights(terrain_state* terrain, const char* folder, file_set* set);
 
 // The side of the grid "terrain.hf" declares, 0 when its header is refused (without a
 // line: terrain_read_heights gives it).
@@ -86,11 +87,13 @@ int terrain_read_decals(terrain_state* terrain, const char* folder, uint32_t (*l
 void terrain_shading_at(const terrain_state* terrain, int32_t i, int32_t j, const terrain_light* light,
                         uint8_t rgb[3]);
 
-// Writes "@folder/name" through "@folder/name.new": writer fills the open file and
-// returns 1; then the new file replaces the old one. On any failure the old file
-// stays, the partial one goes, and "Can't open 'name'" goes to the console.
+// Writes "@folder/name" through a fresh temporary: writer fills the open file and
+// returns 1; then the new file replaces the old one, at once or, given a file set
+// (foundation/door/file_set.h), at its commit with the others. On any failure the old
+// file stays, the partial one goes, "Can't open 'name'" goes to the console, and the
+// set fails.
 int terrain_write_file(const char* folder, const char* name, int (*writer)(vfs_file* f, void* context),
-                       void* context);
+                       void* context, file_set* set = nullptr);
 // The data name a save writes folder's file name under: "@" + folder + "/" + name, for
 // the door's write step to check ("" when either is missing).
 std::string terrain_write_name(const char* folder, const char* name);

@@ -8,7 +8,7 @@
 // min + (max - min) * v / 65535. A finished save leaves the header line alone; while
 // it replaces the image, terrain.hf holds the new samples inline.
 #include "terrain/terrain_files.h"
-#include "terrain/save_set.h"
+#include "foundation/door/file_set.h"
 
 #include "foundation/vfs/capped_read.h"
 #include "foundation/vfs/file_bound.h"
@@ -231,7 +231,7 @@ int terrain_read_heights(terrain_state* t, const char* folder, uint8_t digest_ou
     return 1;
 }
 
-int terrain_write_heights(terrain_state* t, const char* folder)
+int terrain_write_heights(terrain_state* t, const char* folder, file_set* set)
 {
     if (!t->heights || t->size < 3)
         return 0;
@@ -258,34 +258,33 @@ int terrain_write_heights(terrain_state* t, const char* folder)
 
     // Every file is complete before any replaces its old copy, and the old pair is kept
     // aside until the new one is in place: a failure leaves the old pair, never a header
-    // that does not match its heights. The save set does the replacing (a set of its
-    // own when none is open). The pair cannot change in one step, and a header with one
-    // track's range over the other's image loads neither, so terrain.hf first becomes a
-    // header with the new samples inline, which never reads the image; the new image
-    // goes in under it, then the header alone. At every moment, a failure's putting
-    // back included, the next load gives the old heights or the new ones.
+    // that does not match its heights. The pair cannot change in one step, and a header
+    // with one track's range over the other's image loads neither, so terrain.hf first
+    // becomes a header with the new samples inline, which never reads the image; the
+    // new image goes in under it, then the header alone. At every moment, a failure's
+    // putting back included, the next load gives the old heights or the new ones. All
+    // three land after every other file of the set: a track's folder holds its track
+    // once its heights stand there.
     const std::string png = terrain_write_name(folder, "terrain.png");
     const std::string hf = terrain_write_name(folder, "terrain.hf");
-    const bool in_set = save_set_active();
-    if (!in_set)
-        save_set_begin();
+    if (!set || hf.empty())
+        return 0;
     fresh_file bridge_file, png_file, hf_file;
     const bool bridge_ok =
-        !hf.empty() && save_set_open(hf, &bridge_file) &&
-        save_set_add(hf, &bridge_file, write_inline(bridge_file.f, t, file_low, file_high, samples.data()));
+        file_set_open(set, hf, &bridge_file) &&
+        file_set_add(set, hf, &bridge_file, write_inline(bridge_file.f, t, file_low, file_high, samples.data()), true);
     const bool png_ok =
-        bridge_ok && !png.empty() && save_set_open(png, &png_file) &&
-        save_set_add(png, &png_file, png_write_gray16_to(png_file.f, samples.data(), t->size, t->size) == 1);
+        bridge_ok && file_set_open(set, png, &png_file) &&
+        file_set_add(set, png, &png_file, png_write_gray16_to(png_file.f, samples.data(), t->size, t->size) == 1, true);
     const bool hf_ok =
-        png_ok && save_set_open(hf, &hf_file) &&
-        save_set_add(hf, &hf_file,
-                     vfs_printf(hf_file.f, "%d %f %f %f\n", t->n, double(t->cell), double(file_low), double(file_high)) > 0);
+        png_ok && file_set_open(set, hf, &hf_file) &&
+        file_set_add(set, hf, &hf_file,
+                     vfs_printf(hf_file.f, "%d %f %f %f\n", t->n, double(t->cell), double(file_low), double(file_high)) > 0,
+                     true);
     // A failure fails the set, whose commit then removes the temporaries already in it.
     if (!hf_ok) {
         say("Can't open '%.950s'", png_ok || !bridge_ok ? "terrain.hf" : "terrain.png");
-        save_set_fail();
+        file_set_fail(set);
     }
-    if (in_set)
-        return hf_ok ? 1 : 0;
-    return save_set_commit();
+    return hf_ok ? 1 : 0;
 }

@@ -122,24 +122,24 @@ void terrain_shading_at(const terrain_state* t, int32_t i, int32_t j, const terr
     }
 }
 
-int terrain_save(terrain_state* t)
+int terrain_save(terrain_state* t, file_set* set)
 {
     const terrain_light light = terrain_track_light();
-    return terrain_save_to(t, terrain_folder(), &light);
+    return terrain_save_to(t, terrain_folder(), &light, set);
 }
 
-int terrain_save_to(terrain_state* t, const char* folder, const terrain_light* light)
+int terrain_save_to(terrain_state* t, const char* folder, const terrain_light* light, file_set* set)
 {
     if (!t->heights || !folder || !*folder)
         return 0;
-    if (!terrain_write_heights(t, folder))
+    if (!terrain_write_heights(t, folder, set))
         return 0;
     shading_job doubled{t, light, true}, plain{t, light, false};
-    if (!terrain_write_file(folder, "shading.ppm", write_shading, &doubled) ||
-        !terrain_write_file(folder, "shadingx2.ppm", write_shading, &plain) ||
-        !terrain_write_file(folder, "tilemap", write_tilemap, t))
+    if (!terrain_write_file(folder, "shading.ppm", write_shading, &doubled, set) ||
+        !terrain_write_file(folder, "shadingx2.ppm", write_shading, &plain, set) ||
+        !terrain_write_file(folder, "tilemap", write_tilemap, t, set))
         return 0;
-    if (t->decals.items && !terrain_write_file(folder, "decals", write_decals, t))
+    if (t->decals.items && !terrain_write_file(folder, "decals", write_decals, t, set))
         return 0;
     return 1;
 }

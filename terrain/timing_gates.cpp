@@ -271,9 +271,9 @@ int timing_gates_write_to(vfs_file* f)
     return 1;
 }
 
-int write_timing_gates()
+int write_timing_gates(file_set* set)
 {
-    return track_file_write("timing_gates", [](vfs_file* f, void*) { return timing_gates_write_to(f); });
+    return track_file_write("timing_gates", [](vfs_file* f, void*) { return timing_gates_write_to(f); }, nullptr, set);
 }
 
 int32_t timing_gates_entry_at(int32_t position)

@@ -77,9 +77,10 @@ inline constexpr uint32_t kTimingGatesFileMax = uint32_t(4) << 20;
 // known, else as a bad file once reading passes the bound. Such a file, and one that
 // stands there and may not be read, is kept: a save leaves it as it is.
 void timing_gates_read(const char* path);
-// Writes "@" + track folder + "/timing_gates": 1 written (or kept), 0 when it does
-// not open.
-int write_timing_gates();
+// Writes "@" + track folder + "/timing_gates" into the save's set: 1 written (or
+// kept), 0 when it does not open.
+struct file_set;
+int write_timing_gates(file_set* set);
 // The same text into an open file (the editor's save and the tests).
 struct vfs_file;
 int timing_gates_write_to(vfs_file* f);

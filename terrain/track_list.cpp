@@ -346,7 +346,7 @@ int32_t track_list_find(const char* folder)
     return found.index;
 }
 
-int track_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context)
+int track_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context, file_set* set)
 {
     if (!track_folder) {
         char text[1024];
@@ -354,5 +354,5 @@ int track_file_write(const char* name, int (*writer)(vfs_file* f, void* context)
         console_print(text);
         return 0;
     }
-    return terrain_write_file(track_folder, name, writer, context);
+    return terrain_write_file(track_folder, name, writer, context, set);
 }

@@ -69,6 +69,9 @@ extern terrain_state track_terrain;
 extern uint8_t track_hash[20];
 
 // Writes the loaded track's file "@" + track_folder + "/" + name through a temporary
-// beside it; "Can't open 'name'" on the console and 0 when that fails.
+// beside it, or into the file set (foundation/door/file_set.h) when one is given;
+// "Can't open 'name'" on the console and 0 when that fails.
 struct vfs_file;
-int track_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context = nullptr);
+struct file_set;
+int track_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context = nullptr,
+                     file_set* set = nullptr);

@@ -2,7 +2,7 @@
 // its open, with the reason its line gave), the opening by name over the search
 // folders and the index (which tells a reader only file, nothing or unreadable), a
 // reader's bound on the bytes it takes, and the load's record of the files it read,
-// which every writer of them asks (vfs/read_record.h). Only nothing lets a reader go on
+// which every writer of them asks (door/read_record.h). Only nothing lets a reader go on
 // as if no file were there (take its defaults, read another copy of the name); what
 // stands there and is not read whole is what the name holds, and no writer replaces it.
 #pragma once

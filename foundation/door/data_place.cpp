@@ -66,13 +66,15 @@ int open_user_folder_fd(const char* base, const std::string& target, bool quiet)
     return fd;
 }
 
-// One folder below fd, never a link; made when missing (*made then). -1 with why set.
-int step_down(int fd, const std::string& component, const std::string& shown, std::string& why, bool* made)
+// One folder below fd, never a link; made when missing and make (*made then). -1 with
+// why set, and errno the failed open's.
+int step_down(int fd, const std::string& component, const std::string& shown, std::string& why, bool* made,
+              bool make)
 {
     door_before_open(shown);
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int next = openat(fd, component.c_str(), flags);
-    if (next < 0 && errno == ENOENT) {
+    if (next < 0 && errno == ENOENT && make) {
         if (mkdirat(fd, component.c_str(), 0777) == 0)
             *made = true;
         else if (errno != EEXIST) {
@@ -91,12 +93,51 @@ int step_down(int fd, const std::string& component, const std::string& shown, st
         why = shown + " is not a folder";
     else
         why = system_reason("can't open the folder", shown, error);
+    errno = error;
     return -1;
+}
+
+// From the open folder fd (whose path shown ends in "/") down relative's folders, each
+// through step_down; fd is the walk's own and is closed or kept in place.folder.
+// made_prefix: how the folders made are named in place.made ("@" below the user
+// folder), or null when they are not recorded.
+bool walk_down(int fd, std::string shown, const std::string& relative, data_place& place, bool quiet,
+               bool any_target, bool make, const char* made_prefix)
+{
+    size_t from = 0;
+    for (size_t slash; fd >= 0 && (slash = relative.find('/', from)) != std::string::npos; from = slash + 1) {
+        const std::string component = relative.substr(from, slash - from);
+        shown += component;
+        std::string why;
+        bool made = false;
+        const int next = step_down(fd, component, shown, why, &made, make);
+        if (made && made_prefix)
+            place.made.push_back(made_prefix + relative.substr(0, slash));
+        close(fd);
+        fd = next;
+        if (fd < 0) {
+            const int error = errno;
+            refuse(place.target, why, quiet);
+            errno = error;
+        }
+        shown += '/';
+    }
+    if (fd < 0)
+        return false;
+    place.leaf = relative.substr(from);
+    struct stat st;
+    if (!any_target && fstatat(fd, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        refuse(place.target, "a folder stands there", quiet);
+        close(fd);
+        return false;
+    }
+    place.folder = fd;
+    return true;
 }
 
 }  // namespace
 
-bool data_place_open(const char* name, data_place& place, bool quiet, bool any_target)
+bool data_place_open(const char* name, data_place& place, bool quiet, bool any_target, bool make)
 {
     data_place_close(place);
     place = data_place{};
@@ -121,34 +162,19 @@ bool data_place_open(const char* name, data_place& place, bool quiet, bool any_t
         refuse(place.target.substr(0, 300) + "...", "the path would be longer than 511 characters", quiet);
         return false;
     }
-    int fd = open_user_folder_fd(base, place.target, quiet);
-    std::string shown = base;
-    size_t from = 0;
-    for (size_t slash; fd >= 0 && (slash = relative.find('/', from)) != std::string::npos; from = slash + 1) {
-        const std::string component = relative.substr(from, slash - from);
-        shown += component;
-        std::string why;
-        bool made = false;
-        const int next = step_down(fd, component, shown, why, &made);
-        if (made)
-            place.made.push_back("@" + relative.substr(0, slash));
-        close(fd);
-        fd = next;
-        if (fd < 0)
-            refuse(place.target, why, quiet);
-        shown += '/';
-    }
-    if (fd < 0)
-        return false;
-    place.leaf = relative.substr(from);
-    struct stat st;
-    if (!any_target && fstatat(fd, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-        refuse(place.target, "a folder stands there", quiet);
-        close(fd);
-        return false;
-    }
-    place.folder = fd;
-    return true;
+    const int fd = open_user_folder_fd(base, place.target, quiet);
+    return fd >= 0 && walk_down(fd, base, relative, place, quiet, any_target, make, "@");
+}
+
+bool data_place_open_below(int base, const std::string& base_shown, const std::string& relative, data_place& place,
+                           bool quiet, bool any_target, bool make)
+{
+    data_place_close(place);
+    place = data_place{};
+    place.own = true;
+    place.target = base_shown + "/" + relative;
+    const int fd = fcntl(base, F_DUPFD_CLOEXEC, 0);
+    return fd >= 0 && walk_down(fd, base_shown + "/", relative, place, quiet, any_target, make, nullptr);
 }
 
 void data_place_remove_made(const std::vector<std::string>& made)
@@ -171,8 +197,9 @@ void data_place_close(data_place& place)
 at_name data_place_what_stands(const char* name)
 {
     data_place place;
-    if (!data_place_open(name, place, true, true))
-        return at_name::unreadable;
+    errno = 0;
+    if (!data_place_open(name, place, true, true, false))
+        return errno == ENOENT ? at_name::nothing : at_name::unreadable;
     struct stat st;
     at_name holds = at_name::not_a_file;
     if (fstatat(place.folder, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)

@@ -28,7 +28,14 @@ struct data_place {
 // False, with one line naming the cause unless quiet, when the name is refused, there
 // is no user folder, a link or a file stands on the way, a folder cannot be made, or
 // (unless any_target) a folder stands at the target itself.
-bool data_place_open(const char* name, data_place& place, bool quiet = false, bool any_target = false);
+// make: a missing folder on the way is made; else the walk ends there (errno ENOENT).
+bool data_place_open(const char* name, data_place& place, bool quiet = false, bool any_target = false,
+                     bool make = true);
+// The same walk from the open folder base (its path base_shown, for lines) down the
+// folders of relative, a name the caller has checked; base itself is not let go. The
+// folders it makes are not recorded: they lie in a folder the caller removes whole.
+bool data_place_open_below(int base, const std::string& base_shown, const std::string& relative, data_place& place,
+                           bool quiet = false, bool any_target = false, bool make = true);
 void data_place_close(data_place& place);
 
 // Removes the folders a walk made (place.made), innermost first, each only while it is
@@ -36,5 +43,6 @@ void data_place_close(data_place& place);
 void data_place_remove_made(const std::vector<std::string>& made);
 
 // What stands at a name (a data name, or a path in the user folder), seen as the walk
-// goes there, never through a link: unreadable also when the walk is refused.
+// goes there, never through a link and making nothing: nothing also when a folder on
+// the way is missing, unreadable when the walk is refused.
 at_name data_place_what_stands(const char* name);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,21 +63,42 @@ void data_place_unlink(const data_place& place, const std::string& temp_leaf)
 }
 
 
-int data_place_rename_new(int folder, const std::string& temp_leaf, const std::string& leaf)
+int data_place_link(int from_folder, const char* from, int to_folder, const char* to)
+{
+    if (door_faults_now().link)
+        return door_faults_now().link(from_folder, from, to_folder, to);
+    return linkat(from_folder, from, to_folder, to, 0);
+}
+
+bool data_links_refused(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == EXDEV || error == EMLINK || error == ENOSYS;
+}
+
+placed_new data_place_rename_new(int folder, const std::string& temp_leaf, const std::string& leaf)
 {
     const char* temp = temp_leaf.c_str();
     int error = EINVAL;
     if (!door_faults_now().without_rename_noreplace) {
         if (renameat2(folder, temp, folder, leaf.c_str(), RENAME_NOREPLACE) == 0)
-            return 1;
+            return placed_new::placed;
         error = errno;
     }
     if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-        if (linkat(folder, temp, folder, leaf.c_str(), 0) == 0) {
+        if (data_place_link(folder, temp, folder, leaf.c_str()) == 0) {
             unlinkat(folder, temp, 0);
-            return 1;
+            return placed_new::placed;
         }
         error = errno;
+        if (data_links_refused(error) && running_lock_for_writing()) {
+            struct stat st;
+            if (fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                return placed_new::taken;
+            if (errno == ENOENT && renameat(folder, temp, folder, leaf.c_str()) == 0)
+                return placed_new::placed;
+            error = errno;
+        }
     }
-    return error == EEXIST ? 0 : -1;
+    errno = error;
+    return error == EEXIST ? placed_new::taken : placed_new::failed;
 }

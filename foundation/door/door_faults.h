@@ -1,7 +1,7 @@
 // What tests make the door meet, all set in one call: a folder or file swapped between
 // a step's look at it and its open, a kernel or filter that refuses openat2, a file
-// system without the no-replace rename, a flush or a close the C library reports
-// failed. Each step asks here at its one point; nothing but a test sets them.
+// system without the no-replace rename or without hard links, a flush or a close the C
+// library reports failed. Each step asks here at its one point; nothing but a test sets them.
 #pragma once
 #include <string>
 
@@ -19,9 +19,12 @@ struct door_faults {
     // a filter refusing it (EPERM) does, so the read step chosen is the walk
     // (download.h); 0 asks the kernel.
     int openat2_answer = 0;
-    // A numbered file is placed as on a file system without the no-replace rename
-    // (fresh_file.h).
+    // A file is placed under a name of its own as on a file system without the
+    // no-replace rename (data_write.h).
     bool without_rename_noreplace = false;
+    // The call that gives an entry a second name, with linkat()'s arguments (names
+    // within open folders) and result (errno set on failure); null for the system's own.
+    int (*link)(int from_folder, const char* from, int to_folder, const char* to) = nullptr;
     // The next file_finish of this one stream (fresh_file.h) finds its flush or its close
     // failed, as the C library reports a disk failing under a write; the stream is still
     // flushed and closed. Cleared when it meets its stream.

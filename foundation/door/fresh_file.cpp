@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,11 +36,24 @@ int drop_sealed(fresh_file* w)
 
 int fresh_file_open(const char* name, fresh_file* w, bool any_target)
 {
+    data_place place;
+    if (!data_place_open(name, place, false, any_target)) {
+        w->f = nullptr;
+        w->temp_leaf.clear();
+        w->hold = -1;
+        return 0;
+    }
+    return fresh_file_open_in(std::move(place), w);
+}
+
+int fresh_file_open_in(data_place&& place, fresh_file* w)
+{
     w->f = nullptr;
     w->temp_leaf.clear();
     w->hold = -1;
-    if (!data_place_open(name, w->place, false, any_target))
-        return 0;
+    data_place_close(w->place);
+    w->place = std::move(place);
+    place.folder = -1;
     FILE* file = data_place_temp(w->place, w->temp_leaf);
     // The lock is the open file's: a second descriptor of it keeps it past the seal.
     if (file)
@@ -52,11 +66,11 @@ int fresh_file_open(const char* name, fresh_file* w, bool any_target)
     return drop_sealed(w);
 }
 
-int fresh_file_seal(fresh_file* w, bool wrote, bool to_disk)
+int fresh_file_seal(fresh_file* w, bool wrote, to_disk disk)
 {
     vfs_file* f = w->f;
     w->f = nullptr;
-    if (!f || file_finish(f, wrote, to_disk) != 1)
+    if (!f || file_finish(f, wrote, disk) != 1)
         return drop_sealed(w);
     return 1;
 }
@@ -69,12 +83,13 @@ int fresh_file_place(fresh_file* w)
     return 1;
 }
 
-int fresh_file_place_new(fresh_file* w, const std::string& leaf)
+placed_new fresh_file_place_new(fresh_file* w, const std::string& leaf)
 {
-    const int placed = w->place.folder >= 0 ? data_place_rename_new(w->place.folder, w->temp_leaf, leaf) : -1;
-    if (placed == 1)
+    const placed_new placed =
+        w->place.folder >= 0 ? data_place_rename_new(w->place.folder, w->temp_leaf, leaf) : placed_new::failed;
+    if (placed == placed_new::placed)
         let_go(w);
-    else if (placed == -1)
+    else if (placed == placed_new::failed)
         drop_sealed(w);
     return placed;
 }
@@ -128,7 +143,7 @@ vfs_file* fresh_file_take_name(fresh_file* w)
     return f;
 }
 
-int file_finish(vfs_file* f, bool wrote, bool to_disk)
+int file_finish(vfs_file* f, bool wrote, to_disk disk)
 {
     // A fault a test set for this stream stands in for the library's answer; the checks
     // are the same.
@@ -145,7 +160,10 @@ int file_finish(vfs_file* f, bool wrote, bool to_disk)
         flushed = EOF;
     bool ok = flushed == 0 && wrote;
     ok = !ferror(f->file) && ok;
-    ok = ok && (!to_disk || os_flush_to_disk(f->file));
+    if (ok && disk == to_disk::own)
+        ok = os_flush_to_disk(f->file);
+    else if (ok && disk == to_disk::written_out)
+        ok = os_write_out(fileno(f->file));
     int closed = vfs_close(f);
     if (fault == finish_fault::close)
         closed = EOF;

@@ -9,14 +9,17 @@
 // target stays as it was.
 #pragma once
 #include "foundation/door/data_place.h"
+#include "foundation/door/data_write.h"
 
 #include <string>
 
 struct vfs_file;
 
 // A write under way: its temporary, in the target's folder held open from the walk to
-// the temporary's placing (or its removal), and held locked as long (temp_mark.h), so
-// that no sweep takes a sealed temporary a save set has yet to place for a leftover.
+// the temporary's placing (or its removal). The temporary is held locked (temp_mark.h)
+// from its making until it is placed or removed, so that no sweep takes it for a
+// leftover; once a file set (file_set.h) takes a sealed temporary over, the set lets
+// go of that lock, and the running lock keeps the set's temporaries from every sweep.
 struct fresh_file {
     vfs_file* f = nullptr;    // the temporary, open until it is sealed
     data_place place;         // the target's folder, open, and the target's name in it
@@ -29,25 +32,29 @@ struct fresh_file {
 // any_target: the temporary is made whatever stands at name itself (a folder too), for
 // a file placed later under a name of its own (fresh_file_place_new).
 int fresh_file_open(const char* name, fresh_file* w, bool any_target = false);
-// wrote: every write succeeded. Flushes, checks, syncs (unless to_disk is false: a save
-// set puts all its files on the disk at once) and closes the temporary, which stays
-// under its own name, its folder held, for whoever places it (fresh_file_place,
-// fresh_file_place_new, a save set). 1 on success; 0 with the temporary removed and
-// nothing held.
-int fresh_file_seal(fresh_file* w, bool wrote, bool to_disk = true);
+// The same in a folder a walk has already opened (place, which w takes over).
+int fresh_file_open_in(data_place&& place, fresh_file* w);
+// How a sealed temporary reaches the disk: on its own (fsync), written out for a file
+// set's one barrier (os_paths.h), or left to the system.
+enum class to_disk { own, written_out, no };
+// wrote: every write succeeded. Flushes, checks, puts the bytes on the disk as asked and
+// closes the temporary, which stays under its own name, its folder held, for whoever
+// places it (fresh_file_place, fresh_file_place_new, a file set). 1 on success; 0 with
+// the temporary removed and nothing held.
+int fresh_file_seal(fresh_file* w, bool wrote, to_disk disk = to_disk::own);
 // The sealed temporary replaces the target; 0 with the temporary removed. Nothing is
 // held after.
 int fresh_file_place(fresh_file* w);
 // For a numbered file (a screenshot), which must never take the place of anything that
 // stands on disk, whatever the index says: the sealed temporary takes leaf, a name in
-// the same folder, only when nothing (no file, folder, link or pipe) stands there. 1
-// placed; 0 when leaf is taken, the temporary kept for another name; -1 with the
-// temporary removed. Nothing is held after 1 or -1.
-int fresh_file_place_new(fresh_file* w, const std::string& leaf);
+// the same folder, only when nothing (no file, folder, link or pipe) stands there
+// (data_write.h). Taken: the temporary is kept for another name; failed: removed.
+// Nothing is held after placed or failed.
+placed_new fresh_file_place_new(fresh_file* w, const std::string& leaf);
 // The temporary removed, sealed or not, and nothing held.
 void fresh_file_drop(fresh_file* w);
 // The sealed temporary handed over whole, its folder and its lock held by the one it is
-// handed to (a save set, which places it later); w holds nothing after.
+// handed to (a file set, which places it later); w holds nothing after.
 fresh_file fresh_file_hand_over(fresh_file* w);
 // Nothing of w is held any longer (its folder, its lock); the temporary, or what was
 // placed from it, stays where it is.
@@ -62,6 +69,6 @@ int fresh_file_write(const char* name, int (*writer)(vfs_file* f, void* context)
 vfs_file* fresh_file_take_name(fresh_file* w);
 
 // The end of every checked write: flushes, checks the stream for an error, puts the
-// bytes on disk when asked, and closes. 1 when all of that and the writer (wrote)
+// bytes on the disk as asked, and closes. 1 when all of that and the writer (wrote)
 // succeeded; the file is closed either way.
-int file_finish(vfs_file* f, bool wrote, bool to_disk);
+int file_finish(vfs_file* f, bool wrote, to_disk disk);

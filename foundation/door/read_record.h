@@ -2,7 +2,7 @@
 // such a file (a track's objects, the learned lines, the player's standings, config,
 // setups, key cameras) notes here how it read the name, and every writer of one asks
 // here before it writes: a file the load did not read whole stands as it is, and the
-// writer leaves it, with one line. The editor's save set asks for each of its files and
+// writer leaves it, with one line. The editor's file set asks for each of its files and
 // names those it left in its status; the other writers refuse the write.
 #pragma once
 #include "foundation/door/at_name.h"

@@ -1,5 +1,6 @@
 #include "foundation/door/temp_mark.h"
 
+#include "foundation/door/folder_read.h"
 #include "foundation/numbers/mix64.h"
 #include "foundation/os_paths.h"
 #include "foundation/text/text_util.h"
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -53,7 +56,7 @@ void temp_mark_hold(int fd)
     flock(fd, LOCK_SH | LOCK_NB);
 }
 
-bool temp_mark_sweep(int dir, const char* name)
+bool temp_mark_sweep(int dir, const char* name, bool folders)
 {
     // The entry itself, never through a link, and without waiting on a pipe. Only what
     // was opened and locked is known to be no write's: one that could not be opened
@@ -66,8 +69,50 @@ bool temp_mark_sweep(int dir, const char* name)
         return link && unlinkat(dir, name, 0) == 0;
     }
     // A write under way holds its temporary; the hold of a killed one ended with it.
+    struct stat st;
     const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    const bool gone = !held && unlinkat(dir, name, 0) == 0;
+    const bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    bool gone = false;
+    if (!held && folder)
+        gone = folders && temp_mark_remove_folder(dir, name);
+    else if (!held)
+        gone = unlinkat(dir, name, 0) == 0;
     close(fd);
     return gone;
+}
+
+namespace {
+
+bool remove_below(int dir, const char* name, size_t& left, int depth)
+{
+    const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<std::string> names;
+    bool whole = folder_read(fd, [&](const dirent& entry) {
+                     if (left == 0)
+                         return false;
+                     --left;
+                     names.emplace_back(entry.d_name);
+                     return true;
+                 }) == 0;
+    for (const std::string& inner : names) {
+        struct stat st;
+        if (fstatat(fd, inner.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            whole = depth < 16 && remove_below(fd, inner.c_str(), left, depth + 1) && whole;
+        else
+            whole = unlinkat(fd, inner.c_str(), 0) == 0 && whole;
+    }
+    close(fd);
+    return whole && unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+bool temp_mark_remove_folder(int dir, const char* name)
+{
+    size_t left = kMarkedFolderNamesMax;
+    return remove_below(dir, name, left, 0);
 }

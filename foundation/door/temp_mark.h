@@ -4,8 +4,8 @@
 // name a player or a download gives the game can take the mark, and only the game's
 // own files bear it. From its making until it is placed or removed, a write's
 // temporary is held locked (fresh_file.h, data_write.h), sealed or not, so a sweep, of
-// this copy or another, passes it by; a save set's sealed temporaries are kept safe by
-// the running lock instead (terrain/save_set.cpp).
+// this copy or another, passes it by; a file set's sealed temporaries are kept safe by
+// the running lock instead (file_set.h), and its folder by a lock of its own.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -29,5 +29,14 @@ void temp_mark_hold(int fd);
 
 // Removes the entry name of the open folder dir, a name bearing the mark, only when
 // it could be opened and no write holds it, or when it is a link (removed itself,
-// never what it names). True when it went.
-bool temp_mark_sweep(int dir, const char* name);
+// never what it names). folders: a folder so named (a file set's, file_set.h) goes
+// too, with all it holds (temp_mark_remove_folder). True when it went.
+bool temp_mark_sweep(int dir, const char* name, bool folders = false);
+
+// The most names a marked folder's removal takes: a file set's folder holds one
+// download's names (10,000) and the edit's files, a few times over.
+inline constexpr size_t kMarkedFolderNamesMax = 50000;
+// Removes the folder name of the open folder dir with everything in it, never through
+// a link (a link in it goes itself, never what it names), at most
+// kMarkedFolderNamesMax names and 16 folders deep; true when it went whole.
+bool temp_mark_remove_folder(int dir, const char* name);

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr const char* kHeights[] = {"terrain.hf", "terrain.hf.gz"};
+// The picture "terrain.hf" reads its samples from when they are not inline.
+constexpr const char* kHeightsPicture = "terrain.png";
 
 // Names read in one folder before the look gives up: as many as the listing reads in
 // one folder.
@@ -53,32 +55,7 @@ track_held held_in(int tracks, const char* x)
     const int dir = download_open_folder(tracks, x);
     if (dir < 0)
         return absent(errno) ? track_held::no : track_held::unknown;
-    track_held held = track_held::no;
-    struct stat st;
-    for (const char* heights : kHeights) {
-        if (fstatat(dir, heights, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            held = track_held::yes;
-            break;
-        }
-        if (!absent(errno))
-            held = track_held::unknown;
-    }
-    // The names spelt in other letter cases, as the list takes them.
-    size_t seen = 0;
-    if (held == track_held::no) {
-        const int error = folder_read(dir, [&](const dirent& entry) {
-            if (++seen > kFolderNamesMax) {
-                held = track_held::unknown;
-                return false;
-            }
-            for (const char* heights : kHeights)
-                if (strcasecmp(entry.d_name, heights) == 0)
-                    held = track_held::yes;
-            return held == track_held::no;
-        });
-        if (error != 0)
-            held = track_held::unknown;
-    }
+    const track_held held = data_heights_stand(dir);
     close(dir);
     return held;
 }
@@ -92,6 +69,41 @@ const char* folder_of(const std::string& track)
 }
 
 }  // namespace
+
+track_held data_heights_stand(int dir)
+{
+    track_held held = track_held::no;
+    struct stat st;
+    for (const char* heights : kHeights) {
+        if (fstatat(dir, heights, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return track_held::yes;
+        if (!absent(errno))
+            held = track_held::unknown;
+    }
+    if (held != track_held::no)
+        return held;
+    // The names spelt in other letter cases, as the list takes them.
+    size_t seen = 0;
+    const int error = folder_read(dir, [&](const dirent& entry) {
+        if (++seen > kFolderNamesMax) {
+            held = track_held::unknown;
+            return false;
+        }
+        for (const char* heights : kHeights)
+            if (strcasecmp(entry.d_name, heights) == 0)
+                held = track_held::yes;
+        return held == track_held::no;
+    });
+    return error != 0 ? track_held::unknown : held;
+}
+
+bool data_track_heights_name(const std::string& below)
+{
+    for (const char* heights : kHeights)
+        if (strcasecmp(below.c_str(), heights) == 0)
+            return true;
+    return strcasecmp(below.c_str(), kHeightsPicture) == 0;
+}
 
 std::vector<track_held> data_user_holds_tracks(const std::vector<std::string>& tracks)
 {
@@ -151,7 +163,11 @@ track_names data_user_track_names(const std::string& track, std::vector<std::str
         }
         const int failed = folder_read(fd, [&](const dirent& entry) {
             struct stat st;
-            if (++seen > max || fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (++seen > max) {
+                answer = track_names::too_many;
+                return false;
+            }
+            if (fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 answer = track_names::unknown;
                 return false;
             }
@@ -160,7 +176,7 @@ track_names data_user_track_names(const std::string& track, std::vector<std::str
             names.push_back(prefix + entry.d_name + (S_ISDIR(st.st_mode) ? "/" : ""));
             return true;
         });
-        if (failed != 0)
+        if (failed != 0 && answer == track_names::read)
             answer = track_names::unknown;
         close(fd);
     }

@@ -7,7 +7,9 @@
 // track all the same. A folder there without heights holds the player's own files for
 // the track (time trial records, learned lines, what an earlier version wrote) above
 // the track's one download, file by file: it hides nothing. The listing's twin pass, the
-// index's helper for an edit's first save, the editor's save and the case lookup ask here.
+// case lookup (track_stands.h), the editor's save (what its first save takes along),
+// the file set the save lands in (file_set.h) and the sweep that settles a save cut
+// short (set_record.h) ask here.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,11 +28,19 @@ track_held data_user_holds_track(const std::string& track);
 // for every track a stranger's archive brings.
 std::vector<track_held> data_user_holds_tracks(const std::vector<std::string>& tracks);
 
+// The same look at the open folder of a track (heights directly in it): the set's record
+// asks whether the save it belongs to landed.
+track_held data_heights_stand(int folder);
+// Whether below, a name below a track's folder, is the track's own heights or the picture
+// they are read from ("terrain.hf", "terrain.hf.gz", "terrain.png", in any letter case):
+// the files a save lands last.
+bool data_track_heights_name(const std::string& below);
+
 // The names below the user folder's folder of track, each relative to it ("desc",
 // "models/", "models/a.jm"; a folder's with a "/" after it), as spelt, in no order;
 // folders are walked, never a link.
-// nothing when there is no such folder; unknown when a look failed or more than max
-// names stand there (the caller takes nothing it cannot see). The edit's first save
-// asks which names the player holds, so that no copy lands beside them.
-enum class track_names { read, nothing, unknown };
+// nothing when there is no such folder; unknown when a look failed; too_many when more
+// than max names stand there (the caller takes nothing it cannot see). The edit's first
+// save asks which names the player holds, so that no copy lands beside them.
+enum class track_names { read, nothing, unknown, too_many };
 track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max);

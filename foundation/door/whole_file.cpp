@@ -43,7 +43,7 @@ int whole_file_close(whole_file* w, bool wrote)
         return 0;
     // A device or pipe written in place has no disk copy to wait for and nothing to rename.
     if (!w->fresh.f)
-        return file_finish(f, wrote, false);
+        return file_finish(f, wrote, to_disk::no);
     return fresh_file_close(&w->fresh, wrote);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/door/data_place.h"
 #include "foundation/door/running_lock.h"
 #include "foundation/door/search_folders.h"
+#include "foundation/door/set_record.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/index/folder_names.h"
 
@@ -15,7 +16,9 @@ int leftover_sweep_folder(const std::string& folder, int max_names)
     // while no other copy runs, whose writes in flight bear the same mark.
     const std::string probe = folder + "/x";
     data_place place;
-    if ((folder[0] != '@' && !data_in_user_folder(probe.c_str())) || !data_place_open(probe.c_str(), place, true))
+    // A folder not made yet holds nothing to sweep, and the sweep makes none.
+    if ((folder[0] != '@' && !data_in_user_folder(probe.c_str())) ||
+        !data_place_open(probe.c_str(), place, true, false, false))
         return 0;
     if (!running_lock_sweep_begin()) {
         data_place_close(place);
@@ -39,11 +42,16 @@ int leftover_sweep_folder(const std::string& folder, int max_names)
     return removed;
 }
 
-int leftover_sweep_names(int dir, const std::vector<std::string>& names)
+int leftover_sweep_names(int dir, const std::vector<std::string>& names, bool folders)
 {
+    // A save's record first: it may put back a kept old file the sweep would take.
     int removed = 0;
     for (const std::string& name : names)
-        removed += temp_mark_sweep(dir, name.c_str()) ? 1 : 0;
+        if (set_record_is(name.c_str()))
+            removed += set_record_settle(dir, name.c_str()) ? 1 : 0;
+    for (const std::string& name : names)
+        if (!set_record_is(name.c_str()))
+            removed += temp_mark_sweep(dir, name.c_str(), folders) ? 1 : 0;
     listing_counts.swept += removed;
     return removed;
 }

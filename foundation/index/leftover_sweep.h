@@ -17,5 +17,8 @@
 int leftover_sweep_folder(const std::string& folder, int max_names = kListingBounds.folder_names);
 
 // Removes the named leftovers of the open folder dir (names bearing the mark, read in
-// it), but those a write still holds; counted among the work swept. Returns how many went.
-int leftover_sweep_names(int dir, const std::vector<std::string>& names);
+// it), but those a write still holds; counted among the work swept. A save's record
+// among them settles the save it belongs to first (door/set_record.h). folders: a
+// marked folder goes too, with what it holds (a file set's, left by a stop). Returns
+// how many went.
+int leftover_sweep_names(int dir, const std::vector<std::string>& names, bool folders = false);

@@ -75,7 +75,8 @@ int walk_tracks_names(listing_walk& l, int fd, const std::string& dir, std::vect
         const char* name = entry.d_name;
         const unsigned char type = folder_entry_type(fd, entry);
         if (temp_mark_is(name)) {
-            if (sweep && type != DT_DIR && --loose_left >= 0)
+            // A file set's folder, left by a stop, goes with what it holds.
+            if (sweep && --loose_left >= 0)
                 leftovers.emplace_back(name);
             return true;
         }
@@ -96,7 +97,7 @@ int walk_tracks_names(listing_walk& l, int fd, const std::string& dir, std::vect
         return error;
     loose_passed = loose_left < 0;
     if (!loose_passed)
-        leftover_sweep_names(fd, leftovers);
+        leftover_sweep_names(fd, leftovers, true);
     for (; !downloads.kept.empty(); downloads.kept.pop())
         names.push_back(std::get<1>(downloads.kept.top()));
     if (!loose_passed)

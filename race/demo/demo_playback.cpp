@@ -4,6 +4,7 @@
 // before they are used, and a damaged block ends the reading quietly.
 #include "race/demo/demo.h"
 #include "race/demo/demo_reader.h"
+#include "race/track_records.h"
 
 #include "foundation/intern.h"
 #include "foundation/text/scan.h"
@@ -354,7 +355,7 @@ int demo_playback_open()
     if (demo_settings.chosen[0])
         path = demo_settings.chosen;
     else if (ghost)
-        path = std::string("@") + track_folder + "/fastlap.bvdemo";
+        path = std::string("@") + track_folder + "/" + kFastLapFile;
     else
         path = "@demos/default.bvdemo";
     // The ghost is the player's own record, never one a download brings.

@@ -3,6 +3,7 @@
 // with the final values at close.
 #include "race/demo/demo.h"
 #include "race/program/settings_values.h"
+#include "race/track_records.h"
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/fresh_file.h"
@@ -184,7 +185,7 @@ void demo_record_open()
     // A new file of ours takes the name's place, never written through whatever stood
     // there (the track folder may have come from anyone).
     if (in_track) {
-        rec.path = std::string("@") + track_folder + "/lastlap.bvdemo";
+        rec.path = std::string("@") + track_folder + "/" + kLastLapFile;
         fresh_file w;
         f = fresh_file_open(rec.path.c_str(), &w) ? fresh_file_take_name(&w) : nullptr;
     } else {

@@ -62,9 +62,9 @@ int32_t save_shot(int32_t number, const std::vector<uint8_t>& pixels, int32_t w,
     if (!fresh_file_seal(&file, png_write_rgb_to(file.f, pixels.data(), w, h) == 1))
         return -1;
     for (int32_t k = 0; k < kShotTries; ++k) {
-        const int placed = fresh_file_place_new(&file, shot_name(number + k));
-        if (placed != 0)
-            return placed == 1 ? number + k : -1;
+        const placed_new placed = fresh_file_place_new(&file, shot_name(number + k));
+        if (placed != placed_new::taken)
+            return placed == placed_new::placed ? number + k : -1;
     }
     fresh_file_drop(&file);
     return kAllTaken;

@@ -16,12 +16,12 @@
 #include "foundation/index/file_index.h"
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/growable_array.h"
+#include "foundation/door/door_faults.h"
+#include "foundation/door/file_set_faults.h"
 #include "foundation/os_paths.h"
-#include "foundation/vfs/track_take.h"
 #include "foundation/vfs/vfs.h"
 #include "support/archive_bytes.h"
 #include "terrain/billboards.h"
-#include "terrain/save_set.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_state.h"
@@ -333,10 +333,10 @@ TEST(EditorSave, OneSetReplacesAllOrNothing)
         const int set_files = int(saved.size()) + 1;
         for (int k = 1; k <= set_files + 1; ++k)
             for (int stage = 0; stage < 3; ++stage) {
-                save_set_test_faults({.fail_file = k, .fail_stage = stage});
+                file_set_test_faults({.fail_file = k, .fail_stage = stage});
                 f.terrain.change_flags = 7;
                 key_fixture::press('s');
-                save_set_test_faults({});
+                file_set_test_faults({});
                 if (k > set_files)
                     continue;
                 const std::string what = "file " + std::to_string(k) + " stage " + std::to_string(stage);
@@ -473,7 +473,7 @@ TEST(EditorSave, AStopAtAnyStepLeavesEachFileOldOrNew)
                                      (old_files == &saved_files ? "saved" : "no image");
             refused_with = refused;
             const auto link = refused ? refuse_links : nullptr;
-            save_set_test_faults({.link = link});
+            door_set_faults({.link = link});
             // The heights pass through one file more than the folder keeps; the last one
             // failing puts back every one. The other ways of refusing links take the same
             // steps as EPERM once the copy is chosen: each is stopped on the way in only.
@@ -483,9 +483,9 @@ TEST(EditorSave, AStopAtAnyStepLeavesEachFileOldOrNew)
                 int stop = 0;
                 for (; stop < 100; ++stop) {
                     put_files(folder, *old_files);
-                    save_set_test_faults({.fail_file = failing, .fail_stage = 2, .stop_after = stop, .link = link});
+                    file_set_test_faults({.fail_file = failing, .fail_stage = 2, .stop_after = stop});
                     key_fixture::press('s');
-                    save_set_test_faults({.link = link});
+                    file_set_test_faults({});
                     const bool ended = status() == "Saved!" || (failing != 0 && folder_files(folder) == *old_files);
                     const std::string what =
                         kind + " failing " + std::to_string(failing) + " stop " + std::to_string(stop);
@@ -516,7 +516,7 @@ TEST(EditorSave, AStopAtAnyStepLeavesEachFileOldOrNew)
                 p.check(stop > 4 && stop < 100, kind + " the save ran to its end: " + std::to_string(stop));
             }
         }
-        save_set_test_faults({});
+        door_set_faults({});
         const std::string said = log.text();
         const std::string line = "No hard links in '" + folder + "': a save keeps a copy of each old file aside\n";
         const size_t at = said.find(line);
@@ -595,11 +595,11 @@ TEST(EditorSave, AFirstSaveTakesTheTrackAlongWholeAndLandsItsHeightsLast)
                 bvtest::write_file(folder + "/" + name, bytes);
             start_again();
         };
-        const auto save = [&](const save_set_faults& faults) {
-            save_set_test_faults(faults);
+        const auto save = [&](const file_set_faults& faults) {
+            file_set_test_faults(faults);
             f.terrain.change_flags = 7;
             key_fixture::press('s');
-            save_set_test_faults({});
+            file_set_test_faults({});
             return status();
         };
         players_only();
@@ -607,10 +607,16 @@ TEST(EditorSave, AFirstSaveTakesTheTrackAlongWholeAndLandsItsHeightsLast)
         for (size_t k = 0; k < size_t(f.terrain.size) * size_t(f.terrain.size); ++k)
             f.terrain.heights[k] = float(k % 5);
         const ConsoleCapture log;
-        const long flushes = os_flushes_made();
+        const os_flush_counts flushes = os_flushes_made();
         p.same(save({}), "Saved!", "the first save");
-        p.same(std::to_string(os_flushes_made() - flushes), "1", "the set's flushes");
+        const os_flush_counts flushed = os_flushes_made();
         const auto whole = files_below(folder);
+        // Every file the save wrote (the heights' header twice, the first with its
+        // samples inline) and its record, each written out, then one barrier.
+        p.same(std::to_string(flushed.written_out - flushes.written_out) + " " +
+                   std::to_string(flushed.barriers - flushes.barriers) + " " +
+                   std::to_string(flushed.whole - flushes.whole),
+               std::to_string(whole.size() - players.size() + 2) + " 1 0", "the set's flushes");
         for (const auto& [name, bytes] : std::map<std::string, std::string>{{"tileinfo", "TILES"}, {"sub/x.png.gz", "PACKED"},
                                                                            {"zz", "A FILE"}, {"lastlap.bvdemo", "MY LAP"},
                                                                            {"DESC", "Mine"}, {"fastlap.bvdemo", "(none)"},
@@ -798,10 +804,10 @@ TEST(EditorSave, LinksAndPipesInTheTrackFolderAreReplacedNeverWrittenThrough)
         // replaced by a plain one.
         std::filesystem::remove(folder + "/statues");
         p.check(symlink(planted["statues"].c_str(), (folder + "/statues").c_str()) == 0, "statues linked again");
-        save_set_test_faults({.link = refuse_links});
+        door_set_faults({.link = refuse_links});
         refused_with = EPERM;
         key_fixture::press('s');
-        save_set_test_faults({});
+        door_set_faults({});
         struct stat plain;
         p.same(status(), "Saved!", "saved where hard links are refused");
         p.check(lstat((folder + "/statues").c_str(), &plain) == 0 && S_ISREG(plain.st_mode), "a plain file at statues");
@@ -858,10 +864,10 @@ TEST(EditorSave, ATrackFolderSwappedForALinkBeforeTheCommitSendsNothingOutside)
             swap_link_to = c.link_to;
             const long fds = open_fds();
             const ConsoleCapture log;
-            save_set_test_faults({.at_commit = swap_track_folder});
+            file_set_test_faults({.at_commit = swap_track_folder});
             f.terrain.change_flags = 7;
             key_fixture::press('s');
-            save_set_test_faults({});
+            file_set_test_faults({});
             const std::string what = std::string(c.what) + ": ";
             p.check(open_fds() == fds, what + "folders left open: " + std::to_string(open_fds() - fds));
             p.check(folder_files(c.outside) == outside_before, what + "the folder outside changed");

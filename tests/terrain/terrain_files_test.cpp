@@ -2,6 +2,7 @@
 // headers and short data, shadows (their size checked first, read once per load), the
 // tile map, decal lines, and the save: its formats, its round trip (the largest grid's
 // too), and what a failed save leaves behind.
+#include "foundation/door/file_set.h"
 #include "foundation/numbers/ripemd160.h"
 #include "support/measured_child.h"
 #include "support/test_support.h"
@@ -63,6 +64,16 @@ std::vector<uint16_t> ramp()
     for (int k = 0; k < 25; ++k)
         s[k] = uint16_t(k == 7 ? 12345 : k * 65535 / 24);
     return s;
+}
+
+// The ground (and, with a light, its shading and tile map) saved as one set of its own,
+// as the editor's save lands its files; light null: the heights alone.
+int save_in_set(terrain_state* t, const char* folder, const terrain_light* light)
+{
+    file_set* set = file_set_begin("");
+    if ((light ? terrain_save_to(t, folder, light, set) : terrain_write_heights(t, folder, set)) != 1)
+        file_set_fail(set);
+    return file_set_commit(set);
 }
 
 }  // namespace
@@ -657,7 +668,7 @@ TEST(TerrainFiles, SaveRoundTripsByteForByte)
         l.t->tile_count = 2;
         ASSERT_EQ(terrain_read_shadows(l.t.get(), "tracks/round"), 1);
         ASSERT_EQ(terrain_read_tilemap(l.t.get(), "tracks/round"), 1);
-        ASSERT_EQ(terrain_save_to(l.t.get(), "tracks/round", &light), 1);
+        ASSERT_EQ(save_in_set(l.t.get(), "tracks/round", &light), 1);
     };
 
     Loaded first("tracks/round");
@@ -679,7 +690,7 @@ TEST(TerrainFiles, SaveRoundTripsByteForByte)
 
     // A flat ground saves sample 0 with min = max and loads flat again.
     std::fill(second.t->heights, second.t->heights + 25, 7.5f);
-    ASSERT_EQ(terrain_save_to(second.t.get(), "tracks/round", &light), 1);
+    ASSERT_EQ(save_in_set(second.t.get(), "tracks/round", &light), 1);
     EXPECT_EQ(get("tracks/round/terrain.hf"), "1 2.000000 7.500000 7.500000\n");
     Loaded flat("tracks/round");
     ASSERT_EQ(flat.ok, 1);
@@ -695,7 +706,7 @@ TEST(TerrainFiles, SaveRoundTripsByteForByte)
         put("tracks/wide/tilemap", std::string(4, '\0'));
         Loaded wide("tracks/wide");
         ASSERT_EQ(wide.ok, 1) << wide.console;
-        ASSERT_EQ(terrain_save_to(wide.t.get(), "tracks/wide", &light), 1);
+        ASSERT_EQ(save_in_set(wide.t.get(), "tracks/wide", &light), 1);
         Loaded back("tracks/wide");
         ASSERT_EQ(back.ok, 1) << back.console;
         EXPECT_EQ(back.digest_text(), digest_of(samples)) << top;
@@ -731,7 +742,7 @@ TEST(TerrainFiles, TheLargestGridSavesAndLoadsBack)
                     for (size_t i = 0; i < side; ++i)
                         first.t->heights[j * side + i] = height(i, j);
                 ConsoleCapture console;
-                if (terrain_write_heights(first.t.get(), "tracks/largest") != 1) {
+                if (save_in_set(first.t.get(), "tracks/largest", nullptr) != 1) {
                     std::fprintf(stderr, "save: %s\n", console.text().c_str());
                     return 3;
                 }
@@ -769,7 +780,7 @@ TEST(TerrainFiles, AFailedSaveNeverLeavesAMismatchedPair)
     Loaded l("tracks/stuck");
     ASSERT_EQ(l.ok, 1);
     const terrain_light light{{0, 1, 0}, {1, 1, 1}, {0, 0, 0}};
-    ASSERT_EQ(terrain_save_to(l.t.get(), "tracks/stuck", &light), 1);
+    ASSERT_EQ(save_in_set(l.t.get(), "tracks/stuck", &light), 1);
     const std::string hf = get("tracks/stuck/terrain.hf"), png = get("tracks/stuck/terrain.png");
 
     l.t->heights[3] = 55.0f;   // a new maximum: both files would change
@@ -787,7 +798,7 @@ TEST(TerrainFiles, AFailedSaveNeverLeavesAMismatchedPair)
         std::filesystem::remove(path(blocked));
         std::filesystem::create_directories(path(blocked) + "/x");
         ConsoleCapture console;
-        EXPECT_EQ(terrain_save_to(l.t.get(), "tracks/stuck", &light), 0) << blocked;
+        EXPECT_EQ(save_in_set(l.t.get(), "tracks/stuck", &light), 0) << blocked;
         EXPECT_NE(console.text().find("Can't open"), std::string::npos);
         EXPECT_EQ(names(), listed) << blocked << ": no temporary left";
         std::filesystem::remove_all(path(blocked));
@@ -795,6 +806,6 @@ TEST(TerrainFiles, AFailedSaveNeverLeavesAMismatchedPair)
         EXPECT_EQ(get("tracks/stuck/terrain.hf"), hf) << blocked;
         EXPECT_EQ(get("tracks/stuck/terrain.png"), png) << blocked;
     }
-    ASSERT_EQ(terrain_save_to(l.t.get(), "tracks/stuck", &light), 1);
+    ASSERT_EQ(save_in_set(l.t.get(), "tracks/stuck", &light), 1);
     EXPECT_EQ(get("tracks/stuck/terrain.hf"), "1 1.000000 0.000000 55.000000\n");
 }

@@ -215,11 +215,11 @@ TEST_F(TimingGates, TheTrackFileIsWrittenIntoTheTrackFolder)
     char folder[] = "tracks/gate_save";
     track_folder = folder;
     bvtest::make_dirs(trackfiles::path("tracks/gate_save"));
-    EXPECT_EQ(write_timing_gates(), 1);
+    EXPECT_EQ(write_timing_gates(nullptr), 1);
     EXPECT_EQ(trackfiles::get("tracks/gate_save/timing_gates"), written());
     track_folder = nullptr;
     const size_t start = bvtest::console_log_text().size();
-    EXPECT_EQ(write_timing_gates(), 0);
+    EXPECT_EQ(write_timing_gates(nullptr), 0);
     EXPECT_NE(log_since(start).find("Can't open 'timing_gates'"), std::string::npos);
     track_folder = saved;
 }

@@ -20,6 +20,7 @@
 #include "track_images.h"
 #include "track_objects.h"
 
+#include "foundation/door/file_set.h"
 #include "gfx/images.h"
 #include "sim/ai_lines_file.h"
 #include "terrain/terrain_files.h"
@@ -271,7 +272,10 @@ bool write_sample(const std::string& data)
     bool ok = terrain_alloc(t, c.n, c.cell, *low, *high) == 1;
     if (ok) {
         std::copy(g.heights.begin(), g.heights.end(), t->heights);
-        ok = terrain_write_heights(t, "tracks/sample") == 1 || fail("cannot write the sample track's heights");
+        file_set* set = file_set_begin("");
+        if (terrain_write_heights(t, "tracks/sample", set) != 1)
+            file_set_fail(set);
+        ok = file_set_commit(set) == 1 || fail("cannot write the sample track's heights");
     }
     terrain_free(t);
     delete t;

@@ -82,7 +82,7 @@ TEST(FreshFile, ReplacesWhatStandsAtTheNameAndNeverWritesThroughIt)
     EXPECT_EQ(read_file(outside / "kept"), "outside bytes");
     EXPECT_EQ(names_in(track), now);
 
-    // A sealed temporary waits for its placing (a save set seals every file before it
+    // A sealed temporary waits for its placing (a file set seals every file before it
     // places any): a sweep meanwhile passes it by.
     fresh_file sealed;
     ASSERT_EQ(fresh_file_open((track + "/plain").c_str(), &sealed), 1);
@@ -140,7 +140,7 @@ TEST(SafeWriteEnds, AFailedFlushCloseOrRenameFailsTheWrite)
                   1)
             << label;
         EXPECT_TRUE(door_faults_now().finish_stream) << label;
-        EXPECT_EQ(file_finish(other, true, false), 0) << label << ": the stream it was set for";
+        EXPECT_EQ(file_finish(other, true, to_disk::no), 0) << label << ": the stream it was set for";
         EXPECT_EQ(read_file(plain), "newer") << label;
 
         const std::string blocked = track + "/" + label + "-folder";

@@ -5,6 +5,8 @@
 #include "editor/height_brushes.h"
 #include "foundation/front_door.h"
 #include "foundation/index/file_index.h"
+#include "foundation/door/file_set.h"
+#include "foundation/door/file_set_faults.h"
 #include "foundation/door/fresh_file.h"
 #include "foundation/memory.h"
 #include "foundation/vfs/capped_read.h"
@@ -25,7 +27,6 @@
 #include "support/fresh_process.h"
 #include "support/test_support.h"
 #include "support/xvfb_server.h"
-#include "terrain/save_set.h"
 #include "terrain/statues.h"
 #include "terrain/terrain_files.h"
 #include "terrain/terrain_queries.h"
@@ -384,11 +385,17 @@ TEST(Startup, LeftoversOfKilledWritesGoAtTheNextStartAndNothingElse)
         terrain_state t{};
         terrain_init(&t);
         terrain_alloc(&t, 2, 8.0f, 0.0f, 10.0f);
-        p.check(terrain_write_heights(&t, "tracks/t") == 1, "the heights saved");
+        const auto save_heights = [&t] {
+            file_set* set = file_set_begin("");
+            if (terrain_write_heights(&t, "tracks/t", set) != 1)
+                file_set_fail(set);
+            return file_set_commit(set);
+        };
+        p.check(save_heights() == 1, "the heights saved");
         t.heights[3] = 5.0f;
-        save_set_test_faults({.stop_after = 3});   // the three old files kept aside, none replaced
-        terrain_write_heights(&t, "tracks/t");
-        save_set_test_faults({});
+        file_set_test_faults({.stop_after = 3});   // the three old files kept aside, none replaced
+        save_heights();
+        file_set_test_faults({});
 
         const std::string outside = home / "outside";
         bvtest::write_file(outside + "/kept", "outside");

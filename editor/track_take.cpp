@@ -1,4 +1,4 @@
-#include "foundation/vfs/track_take.h"
+#include "editor/track_take.h"
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
@@ -8,6 +8,7 @@
 #include "foundation/index/index_downloads.h"
 #include "foundation/text/text_util.h"
 #include "platform/qorl_log.h"
+#include "race/track_records.h"
 
 #include <algorithm>
 #include <cctype>
@@ -81,9 +82,17 @@ track_take track_take_list(const std::string& track, const std::vector<std::stri
     if (held == track_held::yes)
         return take;
     std::vector<std::string> players;
-    if (held == track_held::unknown ||
-        data_user_track_names(track, players, kListingBounds.download_names) == track_names::unknown) {
-        refuse(track, "its folder in the user folder could not be looked at");
+    const track_names looked =
+        held == track_held::unknown ? track_names::unknown
+                                    : data_user_track_names(track, players, size_t(kListingBounds.download_names));
+    if (looked == track_names::unknown || looked == track_names::too_many) {
+        char why[200];
+        if (looked == track_names::too_many)
+            format_string(why, sizeof why, "its folder in the user folder holds more than %d names",
+                          kListingBounds.download_names);
+        else
+            format_string(why, sizeof why, "its folder in the user folder could not be looked at");
+        refuse(track, why);
         take.refused = true;
         return take;
     }
@@ -107,7 +116,7 @@ track_take track_take_list(const std::string& track, const std::vector<std::stri
         names.hold(rest);
         if (take.files.empty())
             take.from = file_index_download(entry);
-        take.files.push_back({"@" + track + "/" + rest, entry, e->size});
+        take.files.push_back({"@" + track + "/" + rest, entry, e->size, data_track_heights_name(rest)});
         take.bytes += e->size;
     }
     if (clashed > 0)
