@@ -3,6 +3,7 @@
 #include "foundation/door/folder_read.h"
 #include "foundation/door/open_beneath.h"
 #include "foundation/door/search_folders.h"
+#include "foundation/door/temp_mark.h"
 
 #include <cerrno>
 #include <cstring>
@@ -162,6 +163,9 @@ track_names data_user_track_names(const std::string& track, std::vector<std::str
             break;
         }
         const int failed = folder_read(fd, [&](const dirent& entry) {
+            // The game's own temporaries (a save's under way among them) are no names of the player's.
+            if (temp_mark_is(entry.d_name))
+                return true;
             struct stat st;
             if (++seen > max) {
                 answer = track_names::too_many;

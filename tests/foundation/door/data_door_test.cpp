@@ -759,6 +759,14 @@ TEST(DataDoor, ThePlayersFilesInADownloadsTrackStandAboveItAndHideNothing)
         p.check(bvtest::drop_read_override(), "the capabilities kept");
         p.same(held(), "unknown", "a folder that may not be searched");
         chmod((own + "tracks/ridge").c_str(), 0755);
+        // The user folder's "tracks" that may not be opened: every track may be held,
+        // asked one by one or many at once.
+        chmod((own + "tracks").c_str(), 0);
+        p.same(held(), "unknown", "a track in a \"tracks\" that may not be opened");
+        const std::vector<track_held> many = data_user_holds_tracks(std::vector<std::string>(65, "tracks/none"));
+        p.check(std::all_of(many.begin(), many.end(), [](track_held h) { return h == track_held::unknown; }),
+                "many tracks in a \"tracks\" that may not be opened");
+        chmod((own + "tracks").c_str(), 0755);
     });
 }
 
