@@ -51,7 +51,6 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using bvtest::EnvChange;
@@ -1377,41 +1376,21 @@ std::string homes_for_children(const char* variable, const TempDir& temp)
     return homes;
 }
 
-// The build's packing tool run as a player runs it, in the folder cwd. The tool's
-// environment carries kToolEnvironment, which an archive holding the tool's own
-// environment would show.
-constexpr const char* kToolEnvironment = "BV_PACK_MARK=THE-TOOL'S-OWN-ENVIRONMENT";
+// The build's packing tool run as the README runs it, in the folder cwd, its
+// environment holding kToolMark, which an archive of the tool's own environment
+// would show. A tool that waits on a pipe is ended by run_process's bound.
+constexpr const char* kToolMark = "THE-TOOL'S-OWN-ENVIRONMENT";
 struct pack_run {
-    int status = -1;
-    std::string said;   // its standard error
-    bool refused() const { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
-    bool packed() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0 && said.empty(); }
+    bvtest::ProcessResult r;
+    bool refused() const { return r.status > 0 && r.status < 128; }
+    bool packed() const { return r.status == 0 && r.err.empty(); }
+    std::string ended() const { return "status " + std::to_string(r.status) + ", said: " + r.err; }
 };
 pack_run run_pack(const std::string& cwd, const std::string& folder, const std::string& archive)
 {
-    std::vector<std::string> settings;
-    for (char** e = environ; *e; ++e)
-        settings.emplace_back(*e);
-    settings.emplace_back(kToolEnvironment);
-    std::vector<char*> env;
-    for (std::string& e : settings)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-    const std::string said = cwd + "/said";
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(120);   // kept across exec: a tool that waits on a pipe is ended, failing the test
-        const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (out < 0 || chdir(cwd.c_str()) != 0 || dup2(out, 2) != 2)
-            _exit(126);
-        execle(BV_BUILD_DIR "/tools/saf_pack", "saf_pack", folder.c_str(), archive.c_str(), nullptr, env.data());
-        _exit(127);
-    }
-    pack_run run;
-    while (child > 0 && waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
-    }
-    run.said = bvtest::read_file(said);
-    return run;
+    return {bvtest::run_process(
+        {"/bin/sh", "-c", "cd \"$0\" && exec " BV_BUILD_DIR "/tools/saf_pack \"$1\" \"$2\"", cwd, folder, archive},
+        {{"BV_PACK_MARK", kToolMark}})};
 }
 
 bool stands(const std::string& path)
@@ -1537,8 +1516,8 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
     };
     shell("mkdir -p share/tracks && cp -r '" + saved + "' share/tracks/");
     const pack_run own = run_pack(homes, "share", "sample.saf");
-    EXPECT_TRUE(own.refused()) << own.status;
-    EXPECT_EQ(own.said, "saf_pack: tracks/sample is a track of the game's own: a friend's game keeps its own track "
+    EXPECT_TRUE(own.refused()) << own.ended();
+    EXPECT_EQ(own.r.err, "saf_pack: tracks/sample is a track of the game's own: a friend's game keeps its own track "
                         "of that name and leaves this one out; to share it, copy it under a name of your own and "
                         "give its desc a title of its own; nothing written\n");
     EXPECT_FALSE(stands(homes + "/sample.saf"));
@@ -1550,7 +1529,7 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
     shell("echo \"Their Valley\" > theirs/Tracks/theirvalley/desc");
     for (const auto& [folder, archive] : {std::pair{"share", "myvalley.saf"}, std::pair{"theirs", "theirvalley.saf"}}) {
         const pack_run packed = run_pack(homes, folder, archive);
-        EXPECT_TRUE(packed.packed()) << folder << ": " << packed.status << " " << packed.said;
+        EXPECT_TRUE(packed.packed()) << folder << ": " << packed.ended();
         bvtest::write_file(friends + "/xdg/Brovanta/tracks/" + archive, bvtest::read_file(homes + "/" + archive));
     }
     bvtest::in_fresh_process([&] {
@@ -1572,8 +1551,8 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
     // What an earlier version's save left: the files the edit writes, without the tile list.
     std::filesystem::remove(share + "/tracks/myvalley/tileinfo");
     const pack_run partial = run_pack(homes, "share", "partial.saf");
-    EXPECT_TRUE(partial.refused()) << partial.status;
-    EXPECT_EQ(partial.said,
+    EXPECT_TRUE(partial.refused()) << partial.ended();
+    EXPECT_EQ(partial.r.err,
               "saf_pack: tracks/myvalley is no whole track: it has no tile list (tileinfo or texturelist); nothing "
               "written\n");
     EXPECT_FALSE(stands(homes + "/partial.saf"));
@@ -1631,19 +1610,20 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
         else
             EXPECT_EQ(mkfifo((share + "/" + c.at).c_str(), 0600), 0);
         const pack_run run = run_pack(home, c.folder, "out.saf");
-        EXPECT_TRUE(run.refused()) << c.at << ": " << run.status;
-        EXPECT_EQ(run.said, c.line);
+        EXPECT_TRUE(run.refused()) << c.at << ": " << run.ended();
+        EXPECT_EQ(run.r.err, c.line);
         EXPECT_FALSE(stands(home + "/out.saf")) << c.at;
         const std::string archive = bvtest::read_file(home + "/out.saf");
         EXPECT_TRUE(!bvtest::has(archive, secret) && !bvtest::has(archive, "THEIR") &&
-                    !bvtest::has(archive, kToolEnvironment))
+                    !bvtest::has(archive, kToolMark))
             << c.at << " packed what it names";
     }
     // Without them; the archive's name a link to a file of the player's.
     fresh_share("tracks/pk");
     bvtest::write_file(home + "/mine", "MINE");
     std::filesystem::create_symlink(home + "/mine", home + "/out.saf");
-    EXPECT_TRUE(run_pack(home, "share", "out.saf").packed());
+    const pack_run clean = run_pack(home, "share", "out.saf");
+    EXPECT_TRUE(clean.packed()) << clean.ended();
     EXPECT_EQ(bvtest::read_file(home + "/out.saf"),
               "7 tracks/pk/terrain.hf.gz\n5 tracks/pk/tileinfo.gz\n3 tracks/pk/tiles/dirt.png\n-\nHEIGHTSTILESPNG");
     EXPECT_FALSE(std::filesystem::is_symlink(home + "/out.saf"));
@@ -1651,24 +1631,24 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
     // A write that cannot be placed: the target a folder.
     bvtest::write_file(home + "/into/kept", "KEPT");
     const pack_run into = run_pack(home, "share", "into");
-    EXPECT_EQ(into.said, "saf_pack: cannot write into (Is a directory); nothing written\n");
+    EXPECT_EQ(into.r.err, "saf_pack: cannot write into (Is a directory); nothing written\n");
     std::string left;
     for (const auto& e : std::filesystem::directory_iterator(home))
         left += e.path().filename().string() + " ";
     EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
     // The track folder given itself.
     const pack_run inner = run_pack(home, "share/tracks/pk", "out.saf");
-    EXPECT_TRUE(inner.refused());
-    EXPECT_EQ(inner.said, "saf_pack: share/tracks/pk holds no track: pack a folder that holds tracks/<name>/; "
+    EXPECT_TRUE(inner.refused()) << inner.ended();
+    EXPECT_EQ(inner.r.err, "saf_pack: share/tracks/pk holds no track: pack a folder that holds tracks/<name>/; "
                           "nothing written\n");
     // The game's own, "tracks" spelt any way and the track's name spelt so; another by case is no game's own.
     for (const std::string track : {"Tracks/sample", "tracks/flat", "tracks/Sample"}) {
         fresh_share(track);
         const pack_run run = run_pack(home, "share", "out.saf");
         if (track == "tracks/Sample")
-            EXPECT_TRUE(run.packed()) << run.said;
+            EXPECT_TRUE(run.packed()) << run.ended();
         else
-            EXPECT_EQ(run.said, "saf_pack: " + track + " is a track of the game's own: a friend's game keeps its own "
+            EXPECT_EQ(run.r.err, "saf_pack: " + track + " is a track of the game's own: a friend's game keeps its own "
                                 "track of that name and leaves this one out; to share it, copy it under a name of "
                                 "your own and give its desc a title of its own; nothing written\n");
     }
