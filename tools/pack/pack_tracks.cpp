@@ -44,7 +44,7 @@ std::string pack_tracks_refusal(const pack_contents& pack, const std::string& gi
                    "that name and leaves this one out; to share it, copy it under a name of your own and give its "
                    "desc a title of its own; nothing written";
         if (!player && !game_track(track))
-            return "saf_pack: " + folder + " is no course folder in data/tracks: a game would not keep it as its own; "
+            return "saf_pack: " + folder + " is none of the game's own tracks, the course folders of data/tracks; "
                    "nothing written";
         bool heights = false, tiles = false;
         for (const packed_file& file : pack.files) {
