@@ -1334,6 +1334,7 @@ std::string ridge_pack(const std::string& top)
 
 struct ridge_seen {
     std::string status, folder, title, failure;
+    std::string listed;   // "<folder> <title>" of each listed track, one a line
     float raised = 0;
 } ridge;
 
@@ -1360,6 +1361,9 @@ void note_ridge_and_quit()
     ridge.folder = track_folder ? track_folder : "(none)";
     ridge.title = track_title ? track_title : "(none)";
     ridge.failure = track_load_failure();
+    ridge.listed.clear();
+    for (int32_t k = 0; k < track_count; ++k)
+        ridge.listed += std::string(track_list[k].folder) + " " + track_list[k].title + "\n";
     const float middle = float(track_terrain.size - 1) * track_terrain.cell / 2;
     ridge.raised = track_terrain.heights ? terrain_height_at(&track_terrain, middle, middle) : 0;
     loop.quit = 1;
@@ -1377,6 +1381,29 @@ std::string homes_for_children(const char* variable, const TempDir& temp)
     const std::string homes = given ? given : temp.path();
     setenv(variable, homes.c_str(), 1);
     return homes;
+}
+
+// The build's packing tool run as the README runs it, in the folder cwd, its
+// environment holding kToolMark, which an archive of the tool's own environment
+// would show. A tool that waits on a pipe is ended by run_process's bound.
+constexpr const char* kToolMark = "THE-TOOL'S-OWN-ENVIRONMENT";
+struct pack_run {
+    bvtest::ProcessResult r;
+    bool refused() const { return r.status > 0 && r.status < 128; }
+    bool packed() const { return r.status == 0 && r.err.empty(); }
+    std::string ended() const { return "status " + std::to_string(r.status) + ", said: " + r.err; }
+};
+pack_run run_pack(const std::string& cwd, const std::string& folder, const std::string& archive)
+{
+    return {bvtest::run_process(
+        {"/bin/sh", "-c", "cd \"$0\" && exec " BV_BUILD_DIR "/tools/saf_pack \"$1\" \"$2\"", cwd, folder, archive},
+        {{"BV_PACK_MARK", kToolMark}})};
+}
+
+bool stands(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 // The program started as a player starts it, over the built game, in home.
@@ -1461,10 +1488,13 @@ TEST(Startup, AnEditOfATrackAnArchiveBringsKeepsTheTrackWhole)
 
 // The README's way to share a track, followed as a new player would: the bundled sample
 // edited with one Raise stroke and saved in the editor, its folder in the user folder
-// copied as "share/tracks/mytrack" with a title of its own, packed by the build's
-// packing tool, and the archive put into a friend's "tracks": the friend's game loads
-// it by that title. A folder holding only the files an edit writes (as an earlier
-// version's save left it) is refused by the tool with one line, and nothing written.
+// copied to "share/tracks/" and packed by the build's packing tool. Under the track's
+// own name the tool refuses it (a friend's game would keep its own sample and race
+// that); copied as "share/tracks/myvalley" with a title of its own, as the README
+// shows, it packs, and so does a copy spelt "Tracks/theirvalley", and with both
+// archives in a friend's "tracks" the friend's game lists each by its own title and
+// loads the edit. A folder holding only the files an edit writes (as an earlier
+// version's save left it) is refused with one line, and nothing written.
 TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
 {
     bvtest::XvfbServer server;
@@ -1487,33 +1517,148 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
         bvtest::write_file(homes + "/raised", std::to_string(ridge.raised));
         return p.text;
     });
-    const std::string share = homes + "/share", pack = "cd '" + homes + "' && " BV_BUILD_DIR "/tools/saf_pack share ";
-    std::filesystem::create_directories(share + "/tracks");
-    std::filesystem::copy(mine + "/xdg/Brovanta/tracks/sample", share + "/tracks/mytrack",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    bvtest::write_file(share + "/tracks/mytrack/desc", "MY VALLEY");
-    EXPECT_EQ(std::system((pack + "mytrack.saf").c_str()), 0);
-    bvtest::write_file(friends + "/xdg/Brovanta/tracks/mytrack.saf", bvtest::read_file(homes + "/mytrack.saf"));
+    const std::string share = homes + "/share", saved = mine + "/xdg/Brovanta/tracks/sample";
+    const auto shell = [&](const std::string& command) {
+        EXPECT_EQ(std::system(("cd '" + homes + "' && " + command).c_str()), 0) << command;
+    };
+    shell("mkdir -p share/tracks && cp -r '" + saved + "' share/tracks/");
+    const pack_run own = run_pack(homes, "share", "sample.saf");
+    EXPECT_TRUE(own.refused()) << own.ended();
+    EXPECT_EQ(own.r.err, "saf_pack: tracks/sample is a track of the game's own: a friend's game keeps its own track "
+                        "of that name and leaves this one out; to share it, copy it under a name of your own and "
+                        "give its desc a title of its own; nothing written\n");
+    EXPECT_FALSE(stands(homes + "/sample.saf"));
+    // The copy the refusal asks for, as the README makes it; "Tracks" spelt so packs too.
+    std::filesystem::remove_all(share + "/tracks/sample");
+    shell("mkdir -p share/tracks && cp -r '" + saved + "' share/tracks/myvalley");
+    shell("echo \"My Valley\" > share/tracks/myvalley/desc");
+    shell("mkdir -p theirs/Tracks && cp -r '" + saved + "' theirs/Tracks/theirvalley");
+    shell("echo \"Their Valley\" > theirs/Tracks/theirvalley/desc");
+    for (const auto& [folder, archive] : {std::pair{"share", "myvalley.saf"}, std::pair{"theirs", "theirvalley.saf"}}) {
+        const pack_run packed = run_pack(homes, folder, archive);
+        EXPECT_TRUE(packed.packed()) << folder << ": " << packed.ended();
+        bvtest::write_file(friends + "/xdg/Brovanta/tracks/" + archive, bvtest::read_file(homes + "/" + archive));
+    }
     bvtest::in_fresh_process([&] {
         bvtest::Problems p;
         start_at_home(friends);
         loop_io.frame_observer = note_ridge_and_quit;
-        const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
+        const char* argv[] = {"brovanta", "--track", "tracks/myvalley", nullptr};
         p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the friend's run failed");
-        p.same(ridge.folder + " " + ridge.title + " " + ridge.failure, "tracks/mytrack MY VALLEY ", "the friend's track");
+        p.same(ridge.folder + " " + ridge.title + " " + ridge.failure, "tracks/myvalley My Valley ", "the friend's track");
+        p.same(ridge.listed,
+               "tracks/sample Brovanta Valley MX\ntracks/flat Flat Test Ground\ntracks/myvalley My Valley\n"
+               "tracks/theirvalley Their Valley\n",
+               "the friend's list");
         const float raised = std::stof("0" + bvtest::read_file(homes + "/raised"));
         p.check(raised != 0 && std::fabs(ridge.raised - raised) < 0.01f,
                 "the stroke: " + std::to_string(ridge.raised) + " against " + std::to_string(raised));
         return p.text;
     });
     // What an earlier version's save left: the files the edit writes, without the tile list.
-    std::filesystem::remove(share + "/tracks/mytrack/tileinfo");
-    const std::string said = homes + "/said";
-    EXPECT_EQ(std::system((pack + "partial.saf 2>'" + said + "'").c_str()) != 0, true);
-    EXPECT_EQ(bvtest::read_file(said),
-              "saf_pack: tracks/mytrack is no whole track: it has no tile list (tileinfo or texturelist); nothing written\n");
-    EXPECT_FALSE(bvtest::file_exists(homes + "/partial.saf"));
+    std::filesystem::remove(share + "/tracks/myvalley/tileinfo");
+    const pack_run partial = run_pack(homes, "share", "partial.saf");
+    EXPECT_TRUE(partial.refused()) << partial.ended();
+    EXPECT_EQ(partial.r.err,
+              "saf_pack: tracks/myvalley is no whole track: it has no tile list (tileinfo or texturelist); nothing "
+              "written\n");
+    EXPECT_FALSE(stands(homes + "/partial.saf"));
     unsetenv("BV_SHARE_HOME");
+}
+
+// The packing tool run as a player runs it on a share folder holding a whole track
+// ("tracks/pk", its heights and tile list packed) as "cp -r" copies a stranger's tar
+// unpacked into the user folder, links and all: a link to a secret file by its whole
+// path, one climbing out by "..", one to the process's environment, a link to a whole
+// track elsewhere, the folder given itself a link, a pipe. Each is refused with one line
+// naming it, without waiting on the pipe, and no archive is written; without them the
+// archive holds the track's bytes and nothing else. The track folder given itself holds
+// no track; a track named as one of the game's own is refused, the name compared as the
+// track list compares it. The archive replaces a link at its name, never the file the
+// link names, and a failed write leaves no temporary.
+TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
+{
+    TempDir temp;
+    const std::string home = temp.path(), share = home + "/share";
+    const std::string secret = "MY OWN SECRET";
+    bvtest::write_file(home + "/secret.txt", secret);
+    bvtest::write_file(home + "/pk/terrain.hf.gz", "HEIGHTS");
+    bvtest::write_file(home + "/pk/tileinfo.gz", "TILES");
+    bvtest::write_file(home + "/pk/tiles/dirt.png", "PNG");
+    bvtest::write_file(home + "/elsewhere/terrain.hf", "THEIR HEIGHTS");
+    bvtest::write_file(home + "/elsewhere/tileinfo", "THEIR TILES");
+    const auto fresh_share = [&](const std::string& track) {
+        std::filesystem::remove_all(share);
+        std::filesystem::remove(home + "/out.saf");
+        bvtest::make_dirs(std::filesystem::path(share + "/" + track).parent_path());
+        EXPECT_EQ(std::system(("cp -r '" + home + "/pk' '" + share + "/" + track + "'").c_str()), 0);
+    };
+    const std::string tail = " is a link: the tool follows none, and packs only what lies in the folder given; "
+                             "nothing written\n";
+    struct odd_case {
+        std::string at, to, folder, line;
+    };
+    const odd_case cases[] = {
+        {"tracks/pk/notes", home + "/secret.txt", "share", "saf_pack: tracks/pk/notes" + tail},
+        {"tracks/pk/tiles/rel", "../../../../secret.txt", "share", "saf_pack: tracks/pk/tiles/rel" + tail},
+        {"tracks/pk/env", "/proc/self/environ", "share", "saf_pack: tracks/pk/env" + tail},
+        {"tracks/pk2", home + "/elsewhere", "share", "saf_pack: tracks/pk2" + tail},
+        {"", "", "given", "saf_pack: given" + tail},
+        {"tracks/pk/ff", "", "share",
+         "saf_pack: tracks/pk/ff is not a file but a pipe, a device or a socket; nothing written\n"},
+    };
+    for (const odd_case& c : cases) {
+        fresh_share("tracks/pk");
+        std::filesystem::remove(home + "/given");
+        if (c.folder == "given")
+            std::filesystem::create_directory_symlink(share, home + "/given");
+        else if (!c.to.empty())
+            std::filesystem::create_symlink(c.to, share + "/" + c.at);
+        else
+            EXPECT_EQ(mkfifo((share + "/" + c.at).c_str(), 0600), 0);
+        const pack_run run = run_pack(home, c.folder, "out.saf");
+        EXPECT_TRUE(run.refused()) << c.at << ": " << run.ended();
+        EXPECT_EQ(run.r.err, c.line);
+        EXPECT_FALSE(stands(home + "/out.saf")) << c.at;
+        const std::string archive = bvtest::read_file(home + "/out.saf");
+        EXPECT_TRUE(!bvtest::has(archive, secret) && !bvtest::has(archive, "THEIR") &&
+                    !bvtest::has(archive, kToolMark))
+            << c.at << " packed what it names";
+    }
+    // Without them; the archive's name a link to a file of the player's.
+    fresh_share("tracks/pk");
+    bvtest::write_file(home + "/mine", "MINE");
+    std::filesystem::create_symlink(home + "/mine", home + "/out.saf");
+    const pack_run clean = run_pack(home, "share", "out.saf");
+    EXPECT_TRUE(clean.packed()) << clean.ended();
+    EXPECT_EQ(bvtest::read_file(home + "/out.saf"),
+              "7 tracks/pk/terrain.hf.gz\n5 tracks/pk/tileinfo.gz\n3 tracks/pk/tiles/dirt.png\n-\nHEIGHTSTILESPNG");
+    EXPECT_FALSE(std::filesystem::is_symlink(home + "/out.saf"));
+    EXPECT_EQ(bvtest::read_file(home + "/mine"), "MINE");
+    // A write that cannot be placed: the target a folder.
+    bvtest::write_file(home + "/into/kept", "KEPT");
+    const pack_run into = run_pack(home, "share", "into");
+    EXPECT_EQ(into.r.err, "saf_pack: cannot write into (Is a directory); nothing written\n");
+    std::string left;
+    for (const auto& e : std::filesystem::directory_iterator(home))
+        left += e.path().filename().string() + " ";
+    EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
+    // The track folder given itself.
+    const pack_run inner = run_pack(home, "share/tracks/pk", "out.saf");
+    EXPECT_TRUE(inner.refused()) << inner.ended();
+    EXPECT_EQ(inner.r.err, "saf_pack: share/tracks/pk holds no track: pack a folder that holds tracks/<name>/; "
+                          "nothing written\n");
+    // The game's own, "tracks" spelt any way and the track's name spelt so; another by case is no game's own.
+    for (const std::string track : {"Tracks/sample", "tracks/flat", "tracks/Sample"}) {
+        fresh_share(track);
+        const pack_run run = run_pack(home, "share", "out.saf");
+        if (track == "tracks/Sample")
+            EXPECT_TRUE(run.packed()) << run.ended();
+        else
+            EXPECT_EQ(run.r.err, "saf_pack: " + track + " is a track of the game's own: a friend's game keeps its own "
+                                "track of that name and leaves this one out; to share it, copy it under a name of "
+                                "your own and give its desc a title of its own; nothing written\n");
+    }
 }
 
 // The eight files a track's digest reads ahead of its shapes, as a download of a few
