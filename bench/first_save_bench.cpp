@@ -3,9 +3,12 @@
 // 16 bytes ("tracks/pk/extra/eNNNNN") up to <files> in all, in a fresh user folder; the
 // program's own start in editor mode on that track, under the benchmark's own X server,
 // then one save of the ground as loaded. Each run is a fresh process and user folder.
+// With "beside", another program has written a gigabyte to the same disk just before,
+// still unwritten to it, as a download in progress leaves it: the save waits for its
+// own files alone.
 // Prints each run, then the medians as the last line:
 //   first save: <N> files, <T> s from the key to the save, <C> s processor
-// first_save_bench [files] [runs] (default 10 files, 5 runs)
+// first_save_bench [files] [runs] [beside] (default 10 files, 5 runs)
 #include "editor/editor_commands.h"
 #include "editor/editor_state.h"
 #include "frontend/front_end.h"
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +34,7 @@
 namespace {
 
 int files_wanted = 10;
+bool beside_writer = false;
 int frames = 0;
 int result_pipe = -1;
 
@@ -79,9 +84,23 @@ void save_once()
     loop.quit = 1;
 }
 
+// A gigabyte at path, left in the page cache: no flush, no sync.
+void write_gigabyte(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::vector<char> block(size_t(1) << 20, 'x');
+    for (int k = 0; fd >= 0 && k < 1024; ++k)
+        if (write(fd, block.data(), block.size()) != ssize_t(block.size()))
+            break;
+    if (fd >= 0)
+        close(fd);
+}
+
 int session()
 {
     bvtest::TempDir home;
+    if (beside_writer)
+        write_gigabyte(home / "another program's download");
     bvtest::use_built_program_in_window(home, 320, 240);
     setenv("HOME", home.path().c_str(), 1);
     bvtest::write_file(home / "xdg/Brovanta/tracks/pk.saf", pack(files_wanted));
@@ -107,6 +126,7 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::max(atoi(argv[2]), 1) : 5;
     if (argc > 1)
         files_wanted = std::max(atoi(argv[1]), 1);
+    beside_writer = argc > 3 && std::string(argv[3]) == "beside";
     bvtest::XvfbServer server("640x480x24");
     if (!server.running()) {
         fprintf(stderr, "Xvfb did not start\n");
