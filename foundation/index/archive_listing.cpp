@@ -4,6 +4,7 @@
 #include "foundation/door/data_read.h"
 #include "foundation/door/download.h"
 #include "foundation/growable_array.h"
+#include "foundation/index/archive_identity.h"
 #include "foundation/index/folder_names.h"
 #include "foundation/index/listing_budget.h"
 #include "foundation/index/saf_archive.h"
@@ -69,8 +70,12 @@ bool list_archive(growable_array* entries, int index, int priority, listing_budg
     const int allowed = std::max(0, *left);
     const int total = to_total ? std::max(0, budget.archive_entries_left) : INT_MAX;
     // Opened by the read step, as the name it is in its search folder: in the user
-    // folder beneath its download.
+    // folder beneath its download. What it is, is kept before its header is read.
     FILE* file = data_read_open(name, folder_index, "rb");
+    if (file && !archive_identity_keep(container, file)) {
+        fclose(file);
+        file = nullptr;
+    }
     if (file && budget.spin)
         budget.spin();
     const int read = file ? read_archive_into(entries, file, container, priority, std::min(allowed, total)) : 0;

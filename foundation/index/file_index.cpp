@@ -5,6 +5,7 @@
 #include "foundation/door/download.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/growable_array.h"
+#include "foundation/index/archive_identity.h"
 #include "foundation/index/archive_listing.h"
 #include "foundation/index/folder_listing.h"
 #include "foundation/index/folder_names.h"
@@ -214,6 +215,7 @@ void vfs_shutdown()
     array_free(&entries);
     mem_free(unique_names);
     unique_names = nullptr;
+    archive_identity_forget();
     built = false;
     search_folders_free();
 }

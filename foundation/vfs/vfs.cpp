@@ -7,6 +7,7 @@
 #include "foundation/door/data_write.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/handle/gzip_stream.h"
+#include "foundation/index/archive_identity.h"
 #include "foundation/index/file_index.h"
 #include "foundation/index/index_downloads.h"
 #include "foundation/memory.h"
@@ -123,6 +124,13 @@ at_name open_index_entry(vfs_file* f, const file_index_entry* entry, bool packed
         file = data_read_open(relative, 0, "rb", &found);
     else
         file = data_read_open_own(entry->container_path, "rb", &found);
+    // An archive's offsets hold only in the archive as listed: one gone from its path
+    // changed too.
+    if (!loose && (file || found == at_name::nothing) && !archive_identity_holds(entry->container_path, file)) {
+        if (file)
+            fclose(file);
+        return at_name::unreadable;
+    }
     if (!file)
         return heard(found);
     if (fseek(file, entry->offset, SEEK_SET) != 0) {

@@ -14,10 +14,11 @@ vfs_file* vfs_open(const char* name, const char* mode);
 
 // The three answers a read by name hears (door/at_name.h): file (opened), nothing, or
 // unreadable for whatever stands at the name and is not read (a look that failed, a
-// link leading out, a folder, a pipe, a ".gz" file whose header is bad; the door's line
-// says why). Only nothing lets a reader go on as if the file were not there (take its
-// defaults, read an older file in its place); else the name holds what stands there:
-// the reader loads nothing from it, and no writer replaces it.
+// link leading out, a folder, a pipe, a ".gz" file whose header is bad, an archive
+// changed since the start, index/archive_identity.h; a line says why). Only nothing
+// lets a reader go on as if the file were not there (take its defaults, read an older
+// file in its place); else the name holds what stands there: the reader loads nothing
+// from it, and no writer replaces it.
 // vfs_open for reading, with its answer in *found (the handle when opened, else null).
 vfs_file* vfs_open_read(const char* name, at_name* found, const char* mode = "rb");
 // Resolves name and mode to an opened container and fills f's fields; 0 when nothing

@@ -887,3 +887,95 @@ TEST(EditorSave, ATrackFolderSwappedForALinkBeforeTheCommitSendsNothingOutside)
         return p.text;
     });
 }
+
+namespace {
+
+// Bytes fit for a problem's line: a zero byte would end the child's report.
+std::string printable(std::string bytes)
+{
+    std::replace_if(bytes.begin(), bytes.end(), [](char c) { return c >= 0 && c < ' '; }, '?');
+    return bytes;
+}
+
+}  // namespace
+
+// The archive a download's track came in changes while the game runs: moved over by an
+// update whose first entry moves every offset, written over in place, or another
+// track's archive in its place. The first save is refused and writes nothing, every
+// read of the archive's entries is unreadable with one line for the run, never other
+// bytes; the next start lists what stands there, and the next save takes that along.
+TEST(EditorSave, AnArchiveChangedSinceTheStartIsReadAgainOnlyAtTheNextStart)
+{
+    in_track_folder([](bvtest::TempDir& root) {
+        bvtest::Problems p;
+        key_fixture f;
+        const std::string user = root / "user/Brovanta", folder = user + "/tracks/t";
+        const std::string archive = user + "/tracks/pack.saf";
+        key_fixture::press('s');
+        const auto ground = files_below(folder);
+        const auto pack_of = [&](const std::string& track, const std::string& tiles, bool moved) {
+            std::vector<std::pair<std::string, std::string>> pack;
+            if (moved)
+                pack.emplace_back(track + "/aaa", "MOVES EVERY OFFSET");
+            for (const auto& [name, bytes] : ground)
+                pack.emplace_back(track + "/" + name, bytes);
+            pack.emplace_back(track + "/tileinfo", tiles);
+            pack.emplace_back(track + "/desc", "Title " + tiles);
+            return bvtest::saf_bytes(pack);
+        };
+        const auto start_again = [] {
+            vfs_shutdown();
+            file_index_build(kListingBounds, true);
+            scan_tracks();
+        };
+        const std::string line =
+            "Archive " + archive + " changed since the start; the game reads it again at the next start\n";
+        for (const std::string how : {"moved over", "written over", "another track's"}) {
+            const std::string what = how + ": ";
+            const bool other = how == "another track's";
+            const std::string track = other ? "tracks/other" : "tracks/t";
+            std::filesystem::remove_all(folder);
+            bvtest::write_file(archive, pack_of("tracks/t", "TILES-V1", false));
+            start_again();
+            struct stat before, after;
+            stat(archive.c_str(), &before);
+            const std::string update = pack_of(track, other ? "OTHER" : "TILES-V2", true);
+            bvtest::write_file(how == "written over" ? archive : archive + ".new", update);
+            if (how != "written over")
+                std::filesystem::rename(archive + ".new", archive);
+            stat(archive.c_str(), &after);
+            p.check((before.st_ino == after.st_ino) == (how == "written over"), what + "the archive's inode");
+
+            const ConsoleCapture log;
+            f.terrain.change_flags = 7;
+            key_fixture::press('s');
+            p.same(status(), "Save failed!", what + "the save");
+            at_name found = at_name::file;
+            if (vfs_file* desc = vfs_open_read("@tracks/t/desc", &found))
+                vfs_close(desc);
+            p.check(found == at_name::unreadable,
+                    what + "the download's title read: " + printable(read_name("@tracks/t/desc")));
+            const std::string said = log.text();
+            const size_t at = said.find(line);
+            p.check(at != std::string::npos && said.find(line, at + 1) == std::string::npos,
+                    what + "not one line for the archive:\n" + said);
+            p.check(said.find("Save of tracks/t refused: its file @tracks/t/") != std::string::npos,
+                    what + "no line refusing the save:\n" + said);
+            p.check(files_below(folder).empty(), what + "files written: " + std::to_string(files_below(folder).size()));
+
+            start_again();
+            p.check(track_list_find_exact(track.c_str()) >= 0, what + "the update's track listed");
+            p.same(printable(read_name(("@" + track + "/tileinfo").c_str())), other ? "OTHER" : "TILES-V2",
+                   what + "the update read");
+            p.check(other || !load_heights().heights.empty(), what + "the update's track loads");
+            f.terrain.change_flags = 7;
+            key_fixture::press('s');
+            p.same(status(), "Saved!", what + "the save after the start");
+            const auto saved = files_below(folder);
+            const auto file = [&](const char* name) { return saved.count(name) ? saved.at(name) : "(none)"; };
+            p.same(printable(file("tileinfo") + file("desc") + file("aaa")),
+                   other ? "(none)(none)(none)" : "TILES-V2Title TILES-V2MOVES EVERY OFFSET", what + "taken along");
+        }
+        return p.text;
+    });
+}

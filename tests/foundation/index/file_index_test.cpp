@@ -106,6 +106,35 @@ TEST(SafArchive, AnEntryDroppedForWantOfMemoryKeepsTheOthersInPlace)
     });
 }
 
+// An archive changed since it was listed, the program's own cut short or one in the
+// user folder removed, is unreadable at each of its entries: never short bytes, nor
+// nothing (a reader would take its defaults), with one line for each archive.
+TEST(SafArchive, AnArchiveChangedSinceItWasListedIsUnreadable)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
+        write_file(game / "zzzz.saf", saf_bytes({{"a.txt", "AAAA"}, {"b.txt", "BBBB"}}));
+        write_file(user / "Brovanta/pack.saf", saf_bytes({{"c.txt", "CCCC"}}));
+        LogFile console;
+        file_index_list();
+        p.same(read_named("@a.txt") + read_named("@c.txt"), "AAAACCCC", "as listed");
+        p.check(truncate((game / "zzzz.saf").c_str(), 24) == 0 && unlink((user / "Brovanta/pack.saf").c_str()) == 0,
+                "the archives changed");
+        for (const char* name : {"@a.txt", "@b.txt", "@c.txt", "@a.txt"}) {
+            at_name found = at_name::file;
+            const std::string bytes = read_all(vfs_open_read(name, &found));
+            p.check(found == at_name::unreadable, std::string(name) + " read: " + bytes);
+        }
+        const std::string text = console.text();
+        for (const std::string& archive : {game / "zzzz.saf", user / "Brovanta/pack.saf"}) {
+            const std::string line =
+                "Archive " + archive + " changed since the start; the game reads it again at the next start\n";
+            const size_t at = text.find(line);
+            p.check(at != std::string::npos && text.find(line, at + 1) == std::string::npos,
+                    "not one line for " + archive + ":\n" + text);
+        }
+    });
+}
+
 TEST(IndexOrder, LowerPriorityWinsAndEqualNamesStayInTheOrderFound)
 {
     in_fresh_folders([](Problems& p, const TempDir& user, const TempDir& game) {
