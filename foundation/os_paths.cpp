@@ -108,6 +108,21 @@ bool os_flush_to_disk(FILE* file)
     return fsync(fileno(file)) == 0;
 }
 
+namespace {
+
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ESPIPE;
+}
+
+}  // namespace
+
+bool os_write_out_begin(int fd)
+{
+    // Where a range cannot be written out, the wait puts the whole file on the disk.
+    return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || unsupported(errno);
+}
+
 bool os_write_out(int fd)
 {
     ++flushes.written_out;
@@ -115,7 +130,7 @@ bool os_write_out(int fd)
     if (sync_file_range(fd, 0, 0, flags) == 0)
         return true;
     // A file system that cannot write out a range still puts the file on the disk.
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ESPIPE)
+    if (unsupported(errno))
         return fdatasync(fd) == 0;
     return false;
 }

@@ -33,7 +33,9 @@ int os_process_id();
 bool os_flush_to_disk(FILE* file);
 // A file of a many-file save: its bytes written out to the disk and waited for, without
 // the barrier that makes them last (os_disk_barrier, once for the whole save). False
-// when writing any of it failed.
+// when writing any of it failed. os_write_out_begin only starts the writing, so that a
+// save's files go to the disk together while it writes the next ones.
+bool os_write_out_begin(int fd);
 bool os_write_out(int fd);
 // The barrier after a save's write-outs: whatever the file system of fd was given
 // before it is on the disk once it returns (an fsync of the open file or folder fd,

@@ -251,10 +251,22 @@ bool commit_steps::write_record()
     return true;
 }
 
-// Every file of the set, kept copies and record included, was written out as it was
-// made; one barrier for each file system they lie on puts them on the disk.
+// Every file of the set began its writing out as it was sealed; each is waited for here,
+// and the kept copies and the record were as they were made. Then one barrier for each
+// file system they lie on puts them all on the disk.
 bool commit_steps::barrier()
 {
+    for (const pending_file& p : set_->pending) {
+        const int folder = walks_.of(p);
+        const int fd = folder < 0 ? -1 : openat(folder, p.temp_leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const bool out = fd >= 0 && os_write_out(fd);
+        if (fd >= 0)
+            close(fd);
+        if (!out) {
+            console_print("Can't put the saved files on the disk");
+            return false;
+        }
+    }
     std::set<dev_t> done;
     for (const pending_file& p : set_->pending) {
         if (done.count(p.dev))

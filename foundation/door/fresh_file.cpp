@@ -163,7 +163,7 @@ int file_finish(vfs_file* f, bool wrote, to_disk disk)
     if (ok && disk == to_disk::own)
         ok = os_flush_to_disk(f->file);
     else if (ok && disk == to_disk::written_out)
-        ok = os_write_out(fileno(f->file));
+        ok = os_write_out_begin(fileno(f->file));
     int closed = vfs_close(f);
     if (fault == finish_fault::close)
         closed = EOF;

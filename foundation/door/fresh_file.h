@@ -34,8 +34,9 @@ struct fresh_file {
 int fresh_file_open(const char* name, fresh_file* w, bool any_target = false);
 // The same in a folder a walk has already opened (place, which w takes over).
 int fresh_file_open_in(data_place&& place, fresh_file* w);
-// How a sealed temporary reaches the disk: on its own (fsync), written out for a file
-// set's one barrier (os_paths.h), or left to the system.
+// How a sealed temporary reaches the disk: on its own (fsync), its writing out begun for
+// a file set, which waits for it before its one barrier (os_paths.h), or left to the
+// system.
 enum class to_disk { own, written_out, no };
 // wrote: every write succeeded. Flushes, checks, puts the bytes on the disk as asked and
 // closes the temporary, which stays under its own name, its folder held, for whoever

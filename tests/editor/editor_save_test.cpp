@@ -567,12 +567,6 @@ void player_puts_a_file()
     bvtest::write_file(put_at, put_bytes);
 }
 
-int refuse_every_link(int, const char*, int, const char*)
-{
-    errno = EPERM;
-    return -1;
-}
-
 }  // namespace
 
 // A first save meets what the player has in the track's folder, and what the file
@@ -631,7 +625,8 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
             s.folder_first = folder_first;
             const std::string start = folder_first ? "over the player's folder: " : "over no folder: ";
             s.before();
-            door_set_faults({.without_rename_noreplace = true, .link = refuse_every_link});
+            refused_with = EPERM;
+            door_set_faults({.without_rename_noreplace = true, .link = refuse_links});
             p.same(s.save(), "Saved!", start + "without the no-replace rename or hard links");
             door_set_faults({});
             const auto saved = files_below(s.folder);
