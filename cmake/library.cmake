@@ -59,6 +59,8 @@ function(bv_discover_tests exe)
   # environment into separate properties: its separators are escaped for each of them.
   set(environment "BV_TEST_DATA=${CMAKE_BINARY_DIR}" ${ARG_ENVIRONMENT} ${BV_SANITIZER_TEST_ENVIRONMENT})
   string(REPLACE ";" "\\\\\\\\\\\\\\;" environment "${environment}")
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${ARG_PREFIX}"
+  # Listing a test program's tests takes a fraction of a second; the limit (5 s unless
+  # given) only catches a hang, and a machine loaded to 60 and more may take seconds.
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600 TEST_PREFIX "${ARG_PREFIX}"
     PROPERTIES ENVIRONMENT "${environment}")
 endfunction()

@@ -4,12 +4,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -67,11 +69,30 @@ void os_make_parent_folders(const char* path)
     }
 }
 
-bool os_spawn(const char* program, const char* argument)
+std::string os_spawn(const char* program, const char* argument)
 {
     char* argv[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
     pid_t pid = 0;
-    return posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
+    if (const int error = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ); error != 0)
+        return error == ENOENT ? "was not found on PATH" : std::string("could not be started: ") + strerror(error);
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        // One not ours to wait for (SIGCHLD ignored) is taken as started.
+        if (ended < 0 && errno != EINTR)
+            return {};
+        if (ended == pid && WIFEXITED(status))
+            return WEXITSTATUS(status) == 0 ? "" : "ended with status " + std::to_string(WEXITSTATUS(status));
+        if (ended == pid && WIFSIGNALED(status))
+            return "was ended by signal " + std::to_string(WTERMSIG(status));
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >= kSpawnFailsWithinMs)
+            return {};
+        const timespec step{0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
 }
 
 uint64_t os_total_memory()

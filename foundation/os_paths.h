@@ -18,9 +18,12 @@ bool os_program_folder(std::string& out);
 // errors are ignored (the later open reports what matters).
 void os_make_parent_folders(const char* path);
 
-// Starts program with one argument, searched on PATH, without a shell; the child is
-// not waited for. False when it could not be started.
-bool os_spawn(const char* program, const char* argument);
+// Starts program with one argument, searched on PATH, without a shell, and gives it
+// kSpawnFailsWithinMs to fail: an opener that hands its work on ends at once, one that
+// stays with what it opened is left to run. Empty when it did not fail, else why, to
+// follow its name ("was not found on PATH", "ended with status 4").
+inline constexpr int kSpawnFailsWithinMs = 5000;
+std::string os_spawn(const char* program, const char* argument);
 
 // Physical memory of the machine in bytes, 0 when unknown.
 uint64_t os_total_memory();

@@ -315,15 +315,23 @@ int chosen_entry(int first, bool& game_own)
     return read;
 }
 
-// Whether the player keeps standings under entry i's name: the name the championship
-// was raced by.
-bool standings_kept_for(int i)
+// When the player's standings under entry i's name were made (download_age: a file
+// unpacked later is newer whatever times its archive carries); 0 when none are kept.
+long long standings_made(int i)
 {
     const std::string name = std::string(file_index_get(i)->relative_name) + "_standings";
     for (int k = file_index_find(name.c_str()); k >= 0; k = file_index_next_of_name(k))
         if (file_index_players_own(k) && name == file_index_get(k)->relative_name)
-            return true;
-    return false;
+            return download_age(file_index_get(k)->container_path);
+    return 0;
+}
+
+// Whether entry i, a later name of chosen's file, is its championship rather than
+// chosen: its standings were made first, or only it has any.
+bool raced_before(int i, int chosen)
+{
+    const long long made = standings_made(i), theirs = standings_made(chosen);
+    return made != 0 && (theirs == 0 || made < theirs);
 }
 
 struct aged {
@@ -333,8 +341,9 @@ struct aged {
 
 // The player's championship entries, in name order, one name for each file: the names
 // (hard links, links) that reach one file are one championship, read and charged once,
-// under the name its standings are kept by, else the first. The names left out are
-// told in one line.
+// under the name whose standings the player made first, else the first: standings
+// unpacked beside the player's never take their place. The names left out are told in
+// one line.
 std::vector<aged> one_name_per_file(const std::vector<int>& entries)
 {
     std::vector<aged> own;
@@ -351,7 +360,7 @@ std::vector<aged> one_name_per_file(const std::vector<int>& entries)
         }
         place_of[k] = at->second;
         int& chosen = own[at->second].entry;
-        if (standings_kept_for(entries[k]) && !standings_kept_for(chosen))
+        if (raced_before(entries[k], chosen))
             chosen = entries[k];
     }
     size_t others = 0, first = 0;

@@ -177,6 +177,20 @@ bool data_place_open_below(int base, const std::string& base_shown, const std::s
     return fd >= 0 && walk_down(fd, base_shown + "/", relative, place, quiet, any_target, make, nullptr);
 }
 
+bool data_place_make_folder(const char* name)
+{
+    data_place place;
+    bool stands = false;
+    if (data_place_open(name, place, true, true)) {
+        // mkdirat never follows a link at the name: one standing there is left alone.
+        mkdirat(place.folder, place.leaf.c_str(), 0777);
+        struct stat st;
+        stands = fstatat(place.folder, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    data_place_close(place);
+    return stands;
+}
+
 void data_place_remove_made(const std::vector<std::string>& made)
 {
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {

@@ -38,6 +38,12 @@ bool data_place_open_below(int base, const std::string& base_shown, const std::s
                            bool quiet = false, bool any_target = false, bool make = true);
 void data_place_close(data_place& place);
 
+// Makes the folder a data name names, and the folders on its way, when nothing stands
+// there; what stands there, a link too, is left as it is. True when a folder stands
+// there after. Quiet: a folder made for the player's convenience, where a later write
+// says what stands in its way.
+bool data_place_make_folder(const char* name);
+
 // Removes the folders a walk made (place.made), innermost first, each only while it is
 // empty: what a failed write made goes with it.
 void data_place_remove_made(const std::vector<std::string>& made);

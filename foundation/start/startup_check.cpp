@@ -66,6 +66,17 @@ void offer_log_file(bool may)
     qorl_log_use_file(file, place.target.c_str());
 }
 
+bool log_offered = false;
+
+// Nothing may reach the log before the offer: the first message decides its file, and
+// the running lock decides whether this copy may place one.
+void offer_log()
+{
+    log_offered = true;
+    offer_log_file(running_lock_take());
+    running_lock_tell();
+}
+
 }  // namespace
 
 void set_base_archive_digest(const char* hex40)
@@ -77,12 +88,15 @@ void set_base_archive_digest(const char* hex40)
         base_digest[0] = '\0';
 }
 
+void startup_offer_log()
+{
+    if (!log_offered)
+        offer_log();
+}
+
 int startup_check_data()
 {
-    // Nothing may reach the log before the offer: the first message decides its file,
-    // and the running lock decides whether this copy may place one.
-    offer_log_file(running_lock_take());
-    running_lock_tell();
+    offer_log();
     // A user folder that cannot be looked into is none: said at once, since the run
     // reads the game's own data alone and writes nothing.
     if (data_user_folder_closed())

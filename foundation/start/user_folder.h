@@ -1,6 +1,7 @@
 // "--open-home": the user data folder shown in the desktop's file browser.
 #pragma once
 
-// Makes the user folder with its parents and starts the file browser on it; nothing
-// happens when there is no user folder or no browser.
-void open_user_folder();
+// Makes the user folder with its parents and hands it to the file browser (xdg-open).
+// False when there is no user folder, or the browser is missing or fails: one line then
+// says so, naming the folder, on standard error and in the log, as a failed start does.
+bool open_user_folder();

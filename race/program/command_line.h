@@ -69,7 +69,7 @@ struct command_line {
 
 enum class command_line_outcome {
     go_on,
-    open_home,   // open the user folder and end with status 0
+    open_home,   // open the user folder and end: status 0 when it was shown
     fail,        // end with status 1
 };
 

@@ -7,6 +7,7 @@
 #include "foundation/memory.h"
 #include "foundation/front_door.h"
 #include "foundation/os_paths.h"
+#include "foundation/door/data_place.h"
 #include "foundation/door/running_lock.h"
 #include "gfx/gl_layer.h"
 #include "gfx/gl_startup.h"
@@ -206,10 +207,8 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
     runtime_setup();
     install_out_of_memory_stop();
 
-    if (argc == 2 && strcmp(argv[1], "--open-home") == 0) {
-        open_user_folder();
-        return 0;
-    }
+    if (argc == 2 && strcmp(argv[1], "--open-home") == 0)
+        return open_user_folder() ? 0 : 1;
     message_ring_clear();
 
     file_index_set_spinner(loading_spinner);
@@ -221,6 +220,8 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
         return 1;
     }
     qorl_log("Brovanta version %s\n", build_string);
+    // Where a player puts the tracks they make or are given, there from the first start.
+    data_place_make_folder("@tracks");
     // Before anything is read or written: what killed writes left goes, unless another
     // copy of the game runs, whose writes in flight look just like those leftovers.
     if (running_lock_alone())
@@ -255,12 +256,11 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
         fputs(line.c_str(), stderr);
     if (parsed.outcome != command_line_outcome::go_on) {
         // Ending on the command line changes no setting: "@config" stays as it was read.
-        if (parsed.outcome == command_line_outcome::open_home)
-            open_user_folder();
+        const bool shown = parsed.outcome == command_line_outcome::open_home && open_user_folder();
         video_modes_free();
         settings_hooks.lists_free();
         shutdown_tail();
-        return parsed.outcome == command_line_outcome::fail ? 1 : 0;
+        return shown ? 0 : 1;
     }
     command_line_options = parsed.settings;
     const command_line& options = command_line_options;

@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 #include "terrain/track_list.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -745,6 +746,63 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
             }
             p.check(bundled, "the bundled championship with the player's standings, in their own file");
             p.check(mine, "the player's series");
+            return p.text;
+        });
+    }
+}
+
+// Of the names of one file, the championship is the one whose standings the player made
+// first: a pack's 200 hard links to "mine" with standings of its own (none completed),
+// unpacked later, leave the player's standings shown; standings made before the
+// player's keep their name.
+TEST(SeriesFiles, AHardLinkedChampionshipKeepsTheNameWhoseStandingsWereMadeFirst)
+{
+    const struct {
+        const char* first;   // the standings made first, then the other
+        const char* kept;
+        int32_t completed;
+        const char* line;
+    } cases[] = {
+        {"mine", "mine", 1, "200 more names of files read under another name left out, the first a000.series (read as mine.series)"},
+        {"a000", "a000", 0, "200 more names of files read under another name left out, the first a001.series (read as a000.series)"},
+    };
+    for (const auto& c : cases) {
+        bvtest::TempDir root;
+        const std::string user = root / "user/Brovanta";
+        bvtest::use_built_data(root);
+        bvtest::write_file(user + "/series/mine.series", series_text("Mine 0 Novice", {Event{}}));
+        series_links(user, "series/mine.series", 200);
+        const std::string mine = user + "/series/mine.series_standings", pack = user + "/series/a000.series_standings";
+        // A tar sets the times it carries: the pack's older than anything of the player's.
+        const auto unpack = [&pack] {
+            bvtest::write_file(pack, "");
+            const timespec long_ago[2] = {{1, 0}, {1, 0}};
+            utimensat(AT_FDCWD, pack.c_str(), long_ago, 0);
+        };
+        const bool mine_first = strcmp(c.first, "mine") == 0;
+        if (!mine_first)
+            unpack();
+        else
+            bvtest::write_file(mine, "1 \n");
+        after_a_tick();
+        if (mine_first)
+            unpack();
+        else
+            bvtest::write_file(mine, "1 \n");
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            p.check(scan_tracks() == 1, "tracks found");
+            const simtest::LogCapture said;
+            series_read_all();
+            int32_t listed = 0;
+            for (int32_t i = 0; i < series_count(); ++i)
+                if (std::string(series_at(i)->title) == "Mine") {
+                    ++listed;
+                    p.same(series_at(i)->standings_path, std::string("@series/") + c.kept + ".series_standings", "kept");
+                    p.check(series_at(i)->completed == c.completed, "the standings of the name kept");
+                }
+            p.check(listed == 1, "listed once");
+            p.check(said.text().find(c.line) != std::string::npos, said.text());
             return p.text;
         });
     }

@@ -54,11 +54,12 @@ struct EnvChange {
 [[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
 
 // Runs argv[0] with the current environment changed as listed; waits at most
-// timeout_seconds (then kills it and reports status -1), a time that only fails a
-// test and leaves room for a busy machine.
+// timeout_seconds (then kills it and reports status -1), a time that only a hang
+// reaches: a windowed start under the sanitizers may take minutes on a machine
+// loaded to 60 and more.
 ProcessResult run_process(const std::vector<std::string>& argv,
                           const std::vector<EnvChange>& env = {},
-                          int timeout_seconds = 240);
+                          int timeout_seconds = 900);
 
 // True in the sanitizer build, which runs unoptimised and checks every access: the
 // time and memory bounds of measured work stretch there by a factor each test knows.

@@ -188,11 +188,13 @@ std::string folder_of(const std::string& name)
     return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
 
-// True when body ends within the time in a child process of its own (which is then
-// killed), so that a write that blocks fails the test instead of hanging it; *code is
-// the child's exit code then.
-bool ends_within(double seconds, const std::function<void()>& body, int* code = nullptr)
+// True when body ends in a child process of its own before a time that only a hang
+// reaches (the child is then killed), so that a write that blocks fails the test
+// instead of hanging it; *code is the child's exit code then. A write puts its file on
+// the disk, which a busy machine may keep waiting for seconds.
+bool ends_before_a_hang(const std::function<void()>& body, int* code = nullptr)
 {
+    constexpr double seconds = 120;
     const pid_t child = fork();
     if (child == 0) {
         body();
@@ -284,7 +286,7 @@ TEST(DataDoor, APipeAtTheTargetIsReplacedAndAFolderRefused)
             bvtest::make_dirs(own + folder_of(w.name));
             mkfifo(target.c_str(), 0600);
             const std::string name = "@" + std::string(w.name);
-            p.check(ends_within(2.0, [&] { _exit(w.write(name.c_str()) == 1 ? 0 : 1); }), what + "the write waited");
+            p.check(ends_before_a_hang([&] { _exit(w.write(name.c_str()) == 1 ? 0 : 1); }), what + "the write waited");
             const bool replaced = std::filesystem::is_regular_file(std::filesystem::symlink_status(target));
             p.check(replaced, what + "the pipe still stands");
             p.same(replaced ? read_file(target) : "(a pipe)", "new", what + "the file in the pipe's place");
@@ -477,7 +479,7 @@ TEST(DataDoor, TheLogConfigAndBaseArchiveGoThroughTheDoor)
         mkfifo((game / "zzzz.saf").c_str(), 0600);
         set_base_archive_digest(std::string(40, '0').c_str());
         int matched = -1;
-        p.check(ends_within(2.0, [] { _exit(startup_check_data()); }, &matched), "the check waited on a pipe");
+        p.check(ends_before_a_hang([] { _exit(startup_check_data()); }, &matched), "the check waited on a pipe");
         p.check(matched == 0, "a pipe taken for the base archive");
         p.same(read_file(user / "outside/log.txt"), "OUTSIDE LOG", "the file the log's link named");
         p.check(!std::filesystem::is_symlink(own + "lastlog.txt") &&

@@ -19,13 +19,13 @@ TEST(UserFolder, IsMadeAndHandedToXdgOpenWithoutAShell)
         write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
         chmod((bin / "xdg-open").c_str(), 0755);
         setenv("PATH", (bin.path() + ":/usr/bin:/bin").c_str(), 1);
-        open_user_folder();
+        p.check(open_user_folder(), "the folder was not shown");
         std::string folder = user / "deep/my share/Brovanta";
         struct stat st;
         p.check(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode), "the user folder was not made");
         p.same(bvtest::read_file_once(bin / "xdg-open.args", "1|" + folder), "1|" + folder, "xdg-open's arguments");
         setenv("PATH", user.path().c_str(), 1);
-        open_user_folder();  // no xdg-open anywhere: nothing happens
+        p.check(!open_user_folder(), "shown without an xdg-open anywhere");
     });
 }
 

@@ -220,12 +220,49 @@ TEST(Startup, OpenHomeMakesTheFolderAndHandsItToTheFileBrowser)
     EXPECT_FALSE(bvtest::file_exists(home / "xdg/Brovanta/lastlog.txt"));
 }
 
-TEST(Startup, OpenHomeWithoutFileBrowserStillEndsCleanly)
+// Without a file browser to show the folder, or with one that fails, "--open-home" says
+// so in one line naming the folder, on standard error and in the log, and fails.
+TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
 {
-    TempDir home;
+    const struct {
+        const char* opener;   // the xdg-open on PATH, none when null
+        const char* why;
+    } cases[] = {{nullptr, "was not found on PATH"}, {"#!/bin/sh\nexit 3\n", "ended with status 3"}};
+    for (const auto& c : cases) {
+        TempDir home;
+        auto env = bvtest::program_env(home);
+        env.push_back({"PATH", home / "bin"});
+        if (c.opener) {
+            bvtest::write_file(home / "bin/xdg-open", c.opener);
+            chmod((home / "bin/xdg-open").c_str(), 0755);
+        }
+        const auto r = bvtest::run_process({program, "--open-home"}, env);
+        const std::string line = "Problem opening the user folder: xdg-open " + std::string(c.why) + ", so " +
+                                 (home / "xdg/Brovanta") + " is not shown\n";
+        EXPECT_EQ(r.status, 1) << c.why;
+        EXPECT_EQ(r.err, line);
+        EXPECT_TRUE(bvtest::has(bvtest::program_log(home), "] " + line)) << bvtest::program_log(home);
+    }
+}
+
+// The first start makes the user folder's "tracks", where the README sends a track,
+// and never through a link standing at its name.
+TEST(Startup, TheFirstStartMakesTheTracksFolderThroughNoLink)
+{
+    TempDir home, elsewhere;
     auto env = bvtest::program_env(home);
-    env.push_back({"PATH", home / "nothing-here"});
-    EXPECT_EQ(bvtest::run_process({program, "--open-home"}, env).status, 0);
+    env.push_back({"DISPLAY", "", true});   // the start ends at its window
+    const auto tracks = [&home] {
+        struct stat st {};
+        return lstat((home / "xdg/Brovanta/tracks").c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+    bvtest::run_process({program}, env);
+    EXPECT_EQ(tracks(), S_IFDIR) << bvtest::program_log(home);
+    ASSERT_EQ(rmdir((home / "xdg/Brovanta/tracks").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere / "tracks").c_str(), (home / "xdg/Brovanta/tracks").c_str()), 0);
+    bvtest::run_process({program}, env);
+    EXPECT_EQ(tracks(), S_IFLNK);
+    EXPECT_FALSE(bvtest::file_exists(elsewhere / "tracks"));
 }
 
 // Among other options "--open-home" still opens the folder and ends the run without a
