@@ -16,6 +16,7 @@
 #include "foundation/vfs/capped_read.h"
 #include "foundation/door/data_name.h"
 #include "foundation/door/download.h"
+#include "foundation/door/game_stamp.h"
 #include "foundation/door/read_record.h"
 #include "foundation/index/file_index.h"
 #include "foundation/index/index_downloads.h"
@@ -315,23 +316,36 @@ int chosen_entry(int first, bool& game_own)
     return read;
 }
 
-// When the player's standings under entry i's name were made (download_age: a file
-// unpacked later is newer whatever times its archive carries); 0 when none are kept.
-long long standings_made(int i)
+// The player's standings under entry i's name: when they were made (download_age: a
+// file unpacked later is newer whatever times its archive carries; 0 when none are
+// kept) and whether the game wrote them (game_stamp.h: the standings of a race the
+// player rode under that name).
+struct standings_kept {
+    long long made = 0;
+    bool by_the_game = false;
+};
+
+standings_kept standings_of(int i)
 {
     const std::string name = std::string(file_index_get(i)->relative_name) + "_standings";
     for (int k = file_index_find(name.c_str()); k >= 0; k = file_index_next_of_name(k))
-        if (file_index_players_own(k) && name == file_index_get(k)->relative_name)
-            return download_age(file_index_get(k)->container_path);
-    return 0;
+        if (file_index_players_own(k) && name == file_index_get(k)->relative_name) {
+            const std::string path = file_index_get(k)->container_path;
+            return {download_age(path), game_stamp_borne(path)};
+        }
+    return {};
 }
 
 // Whether entry i, a later name of chosen's file, is its championship rather than
-// chosen: its standings were made first, or only it has any.
+// chosen: only its standings are the game's own, or, the same, they were made first or
+// only it has any. A rewrite makes the player's standings new again, and its stamp
+// keeps their place.
 bool raced_before(int i, int chosen)
 {
-    const long long made = standings_made(i), theirs = standings_made(chosen);
-    return made != 0 && (theirs == 0 || made < theirs);
+    const standings_kept mine = standings_of(i), theirs = standings_of(chosen);
+    if (mine.by_the_game != theirs.by_the_game)
+        return mine.by_the_game;
+    return mine.made != 0 && (theirs.made == 0 || mine.made < theirs.made);
 }
 
 struct aged {
@@ -341,8 +355,8 @@ struct aged {
 
 // The player's championship entries, in name order, one name for each file: the names
 // (hard links, links) that reach one file are one championship, read and charged once,
-// under the name whose standings the player made first, else the first: standings
-// unpacked beside the player's never take their place. The names left out are told in
+// under the name whose standings the game wrote for the player, else those made first,
+// else the first: standings unpacked beside the player's never take their place. The names left out are told in
 // one line.
 std::vector<aged> one_name_per_file(const std::vector<int>& entries)
 {

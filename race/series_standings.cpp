@@ -129,8 +129,9 @@ int write_places(vfs_file* f, void* context)
 int series_write_standings(const series* s)
 {
     // A series may come inside a downloaded track folder, so its standings are made as a
-    // new file in the user folder that replaces the old one whole (fresh_file.h).
+    // new file in the user folder that replaces the old one whole (fresh_file.h), with
+    // the game's stamp: the player's, whatever standings a download brings beside them.
     if (!s->standings_path || s->standings_path[0] != '@' || !data_user_folder_known())
         return 0;
-    return fresh_file_write(s->standings_path, write_places, const_cast<series*>(s));
+    return fresh_file_write_stamped(s->standings_path, write_places, const_cast<series*>(s));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/door/data_write.h"
 #include "foundation/door/door_faults.h"
+#include "foundation/door/game_stamp.h"
 #include "foundation/door/read_record.h"
 #include "foundation/handle/vfs_file.h"
 #include "foundation/os_paths.h"
@@ -121,13 +122,31 @@ int fresh_file_close(fresh_file* w, bool wrote)
     return fresh_file_seal(w, wrote) && fresh_file_place(w) ? 1 : 0;
 }
 
-int fresh_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context)
+namespace {
+
+int write_with(const char* name, int (*writer)(vfs_file* f, void* context), void* context, bool stamp)
 {
     fresh_file w;
     if (data_write_refused(name) || !fresh_file_open(name, &w))
         return 0;
     const bool wrote = writer(w.f, context) == 1;
-    return fresh_file_close(&w, wrote);
+    if (!fresh_file_seal(&w, wrote))
+        return 0;
+    if (stamp)
+        game_stamp_put(w.place.folder, w.temp_leaf);
+    return fresh_file_place(&w);
+}
+
+}  // namespace
+
+int fresh_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context)
+{
+    return write_with(name, writer, context, false);
+}
+
+int fresh_file_write_stamped(const char* name, int (*writer)(vfs_file* f, void* context), void* context)
+{
+    return write_with(name, writer, context, true);
 }
 
 vfs_file* fresh_file_take_name(fresh_file* w)

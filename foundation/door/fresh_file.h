@@ -64,6 +64,8 @@ void fresh_file_let_go(fresh_file* w);
 int fresh_file_close(fresh_file* w, bool wrote);
 // The steps around writer, which returns 1 when it wrote everything.
 int fresh_file_write(const char* name, int (*writer)(vfs_file* f, void* context), void* context);
+// The same, the file bearing the game's stamp (game_stamp.h) where the file system allows.
+int fresh_file_write_stamped(const char* name, int (*writer)(vfs_file* f, void* context), void* context);
 // For a recording that stands at its name while it grows: the open temporary takes its
 // target's name at once, and the handle goes on writing that file and nothing that
 // stood there before; null, with the temporary removed, when the rename fails.

@@ -789,20 +789,28 @@ TEST(SeriesFiles, AHardLinkedChampionshipKeepsTheNameWhoseStandingsWereMadeFirst
             unpack();
         else
             bvtest::write_file(mine, "1 \n");
+        // Each start shows the same championship; between them the player races it once
+        // more, and the game writes its standings anew.
         bvtest::in_fresh_process([&] {
             bvtest::Problems p;
-            p.check(scan_tracks() == 1, "tracks found");
-            const simtest::LogCapture said;
-            series_read_all();
-            int32_t listed = 0;
-            for (int32_t i = 0; i < series_count(); ++i)
-                if (std::string(series_at(i)->title) == "Mine") {
-                    ++listed;
-                    p.same(series_at(i)->standings_path, std::string("@series/") + c.kept + ".series_standings", "kept");
-                    p.check(series_at(i)->completed == c.completed, "the standings of the name kept");
-                }
-            p.check(listed == 1, "listed once");
-            p.check(said.text().find(c.line) != std::string::npos, said.text());
+            for (const std::string start : {"the first start: ", "after a race: "}) {
+                vfs_shutdown();
+                p.check(scan_tracks() == 1, start + "tracks found");
+                const simtest::LogCapture said;
+                series_read_all();
+                int32_t listed = 0;
+                for (int32_t i = 0; i < series_count(); ++i)
+                    if (std::string(series_at(i)->title) == "Mine") {
+                        ++listed;
+                        p.same(series_at(i)->standings_path, std::string("@series/") + c.kept + ".series_standings",
+                               start + "kept");
+                        p.check(series_at(i)->completed == c.completed, start + "the standings of the name kept");
+                        p.check(series_write_standings(series_at(i)) == 1, start + "the standings written");
+                    }
+                p.check(listed == 1, start + "listed once");
+                p.check(said.text().find(c.line) != std::string::npos, start + said.text());
+                series_free_all();
+            }
             return p.text;
         });
     }
