@@ -1709,6 +1709,39 @@ TEST(Startup, TheFilesOfATrackPastTheirReadersBoundsAreRefusedUnread)
     });
 }
 
+// A downloaded archive whose header declares a size the index cannot hold, or one not
+// followed by its space, before a whole track: the track is not loaded, and the log
+// names the archive and its bad line.
+TEST(Startup, AnArchivesBadSizeRefusesItsTrackWithALineNamingIt)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    for (const std::string bad : {"4611686018427387904 tracks/pack/statues", "0x10 tracks/pack/statues"}) {
+        TempDir home;
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            const std::string archive = home / "xdg/Brovanta/tracks/pack.saf";
+            bvtest::write_file(archive, bad + "\n" +
+                                            bvtest::saf_bytes({{"tracks/pack/terrain.hf",
+                                                                bvtest::read_file(BV_BUILD_DIR "/base_staging/tracks/flat/terrain.hf")},
+                                                               {"tracks/pack/desc", "Packed"}}));
+            bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+            start_in_process(home);
+            loop_io.frame_observer = note_track_and_quit;
+            front_end_install();
+            const char* argv[] = {"brovanta", "--track", "tracks/pack", nullptr};
+            ConsoleCapture console;
+            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, bad + ": the run failed");
+            p.same(load_seen, "Can't load track 'tracks/pack'", bad + ": the load");
+            const std::string line = "Archive " + archive + " left out: its header's line 1 \"" + bad + "\": its size is " +
+                                     (bad[1] == 'x' ? "not followed by one space" : "larger than 2147483647") + "\n";
+            p.check(bvtest::has(console.text(), line), bad + ": no line " + line);
+            p.check(bvtest::has(console.text(), "Can't open '@tracks/pack/terrain.hf'"), bad + ": no line for the load");
+            return p.text;
+        });
+    }
+}
+
 // A pipe at a track's heights, the track started with "--track": the start does not
 // wait on it, the track is refused, and the log names the file and why.
 TEST(Startup, APipeAtATracksHeightsRefusesItWithALineNamingIt)
