@@ -51,9 +51,13 @@ constexpr uint32_t kMaxTitle = 255;
 std::string read_title(const std::string& folder)
 {
     // The list comes from the index, and so does whether a title is there to read: a
-    // pack of thousands of tracks without one costs no look at the disk for each.
+    // pack of thousands of tracks without one costs no look at the disk for each. A
+    // pipe or a device there is read as any name is, to be refused with its line.
     const std::string desc = folder + "/desc";
-    if (file_index_find(desc.c_str()) < 0 && file_index_find((desc + ".gz").c_str()) < 0)
+    bool there = false;
+    for (const std::string& name : {desc, desc + ".gz"})
+        there = there || file_index_find(name.c_str()) >= 0 || file_index_not_a_file(name.c_str());
+    if (!there)
         return folder;
     const std::string name = "@" + desc;
     capped_bytes text = vfs_read_file_capped(name.c_str(), kMaxTitle);

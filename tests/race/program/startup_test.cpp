@@ -1742,28 +1742,48 @@ TEST(Startup, AnArchivesBadSizeRefusesItsTrackWithALineNamingIt)
     }
 }
 
-// A pipe at a track's heights, the track started with "--track": the start does not
-// wait on it, the track is refused, and the log names the file and why.
-TEST(Startup, APipeAtATracksHeightsRefusesItWithALineNamingIt)
+// A pipe at a file of a player's track, the track started with "--track": the start
+// does not wait on it, and the log names each such file and why in one line, however
+// often the start and the load read it. Pipes at the heights or the tile list refuse
+// the track; at its title or its statues the track loads without them.
+TEST(Startup, APipeAtAnyFileOfATrackHasItsOneLine)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    TempDir home;
-    bvtest::in_fresh_process([&] {
-        bvtest::Problems p;
-        const std::string heights = home / "xdg/Brovanta/tracks/evil/terrain.hf";
-        bvtest::make_dirs(home / "xdg/Brovanta/tracks/evil");
-        p.check(mkfifo(heights.c_str(), 0600) == 0, "no pipe made");
-        bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
-        start_in_process(home);
-        loop_io.frame_observer = note_track_and_quit;
-        front_end_install();
-        const char* argv[] = {"brovanta", "--track", "tracks/evil", nullptr};
-        ConsoleCapture console;
-        p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the run failed");
-        p.same(load_seen, "Can't load track 'tracks/evil'", "the load");
-        const std::string line = "Read of " + heights + " refused: a pipe stands there\n";
-        p.check(bvtest::has(console.text(), line), "no line " + line);
-        return p.text;
-    });
+    const struct {
+        std::vector<std::string> pipes;
+        bool loads;
+    } rows[] = {{{"terrain.hf"}, false}, {{"desc", "statues"}, true}, {{"desc", "tileinfo"}, false}};
+    for (const auto& row : rows) {
+        TempDir home;
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            const std::string track = home / "xdg/Brovanta/tracks/evil/";
+            for (const auto& file : std::filesystem::directory_iterator(BV_BUILD_DIR "/base_staging/tracks/flat"))
+                bvtest::write_file(track + file.path().filename().string(), bvtest::read_file(file.path().string()));
+            for (const std::string& name : row.pipes) {
+                std::filesystem::remove(track + name);
+                p.check(mkfifo((track + name).c_str(), 0600) == 0, "no pipe made at " + name);
+            }
+            bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+            start_in_process(home);
+            loop_io.frame_observer = note_track_and_quit;
+            front_end_install();
+            const char* argv[] = {"brovanta", "--track", "tracks/evil", nullptr};
+            ConsoleCapture console;
+            alarm(240);   // a read that waits on a pipe ends the run with a signal
+            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the run failed");
+            alarm(0);
+            const std::string what = row.pipes[0] + ", " + row.pipes.back() + ": ";
+            p.same(load_seen, row.loads ? "" : "Can't load track 'tracks/evil'", what + "the load");
+            const std::string log = console.text();
+            for (const std::string& name : row.pipes) {
+                const std::string line = "Read of " + track + name + " refused: a pipe stands there\n";
+                const size_t at = log.find(line);
+                p.check(at != std::string::npos && log.find(line, at + 1) == std::string::npos,
+                        what + "not one line " + line);
+            }
+            return p.text;
+        });
+    }
 }
