@@ -1167,17 +1167,22 @@ TEST(Startup, AStoredTrackNameFindsItsOneTrackWhateverItsLetterCase)
 
 // A download "tracks/MyTrack" beside the player's "tracks/mytrack", which the list
 // leaves out: removed, refused (mode 000), the newest past the cut of "tracks"
-// (lowered to 8 downloads), or brought by the newest archive past the archives' total. Config's "track" means the track spelt so or none: New Race
-// shows another track with one line, and the config written at exit keeps the
-// player's name. The command line's name takes the download by its letter case only
-// where nothing stands at its own spelling and the listing left nothing out (removed);
-// else the player's track is the one asked, and its load fails.
+// (lowered to 8 downloads), brought by the newest archive past the archives' total, by
+// the player's "tracks/mytrack.saf" past a download's entries or the newest past the
+// cut of "tracks", or removed beside more loose files in "tracks" than their bound.
+// Config's "track" means the track spelt so or none: New Race shows another track with
+// one line, and the config written at exit keeps the player's name. The command line's
+// name takes the download by its letter case only where nothing stands at its own
+// spelling and the listing left nothing out (removed); else the player's track is the
+// one asked, and its load fails, said not installed where only the listing's cut
+// tells.
 TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    enum class gone { removed, refused, cut, archive_cut };
-    for (const gone why : {gone::removed, gone::refused, gone::cut, gone::archive_cut})
+    enum class gone { removed, refused, cut, archive_cut, archive_too_large, archive_past_cut, loose_cut };
+    for (const gone why : {gone::removed, gone::refused, gone::cut, gone::archive_cut, gone::archive_too_large,
+                           gone::archive_past_cut, gone::loose_cut})
         for (const bool typed : {false, true}) {
             TempDir home;
             bvtest::in_fresh_process([&] {
@@ -1185,12 +1190,26 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 const std::string user = home / "xdg/Brovanta";
                 bvtest::write_file(user + "/tracks/MyTrack/terrain.hf", "x");
                 bvtest::write_file(user + "/tracks/MyTrack/desc", "Zz Theirs");
-                if (why == gone::cut)
+                if (why == gone::cut || why == gone::archive_past_cut)
                     track_folders(user, "f", 7);
+                std::vector<std::pair<std::string, std::string>> mine{{"tracks/mytrack/terrain.hf", "x"}};
+                char name[32];
+                if (why == gone::archive_too_large)
+                    for (int i = 0; i < kListingBounds.download_names; ++i) {
+                        snprintf(name, sizeof name, "tracks/mytrack/f%05d", i);
+                        mine.push_back({name, ""});
+                    }
+                if (why == gone::loose_cut)
+                    for (int i = 0; i <= kListingBounds.download_names; ++i) {
+                        snprintf(name, sizeof name, "/tracks/l%05d", i);
+                        close(creat((user + name).c_str(), 0644));
+                    }
                 if (why == gone::archive_cut) {
                     archives_to_the_total(user);
-                    bvtest::write_file(user + "/tracks/minepack.saf", bvtest::saf_bytes({{"tracks/mytrack/terrain.hf", "x"}}));
-                } else if (why != gone::removed) {
+                    bvtest::write_file(user + "/tracks/minepack.saf", bvtest::saf_bytes(mine));
+                } else if (why == gone::archive_too_large || why == gone::archive_past_cut) {
+                    bvtest::write_file(user + "/tracks/mytrack.saf", bvtest::saf_bytes(mine));
+                } else if (why != gone::removed && why != gone::loose_cut) {
                     bvtest::write_file(user + "/tracks/mytrack/terrain.hf", "x");
                 }
                 bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\ntrack=tracks/mytrack\n");
@@ -1204,11 +1223,9 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 loop_io.frame_observer = note_track_and_quit;
                 front_end_install();
                 const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
-                const std::string what = std::string(why == gone::removed   ? "removed"
-                                                     : why == gone::refused ? "refused"
-                                                     : why == gone::cut     ? "cut"
-                                                                            : "its archive cut") +
-                                         (typed ? ", on the command line: " : ", in config: ");
+                const char* const whys[] = {"removed",          "refused",           "cut", "its archive cut",
+                                            "its archive too large", "its archive past the cut", "loose files cut"};
+                const std::string what = whys[int(why)] + std::string(typed ? ", on the command line: " : ", in config: ");
                 ConsoleCapture console;
                 p.check(brovanta_main(typed ? 3 : 1, const_cast<char**>(argv), bounds) == 0, what + "the run failed");
                 const std::string log = console.text();
@@ -1220,7 +1237,9 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                            what + "the load");
                     const std::string not_installed = "Track 'tracks/mytrack' is not installed: the listing left names "
                                                       "out, so no track of another letter case is taken for it";
-                    p.check(bvtest::has(log, not_installed) == (why == gone::archive_cut), what + "the line " + not_installed);
+                    const bool cut_alone = why == gone::archive_cut || why == gone::archive_too_large ||
+                                           why == gone::archive_past_cut || why == gone::loose_cut;
+                    p.check(bvtest::has(log, not_installed) == cut_alone, what + "the line " + not_installed);
                 } else {
                     p.check(choice_seen != "tracks/MyTrack", what + "New Race shows the download");
                     p.check(bvtest::has(log, "Config's track 'tracks/mytrack' is not listed: New Race shows another, "
