@@ -98,8 +98,8 @@ struct found_track {
 };
 
 
-// Lines for the first few folders holding heights that are no track: one pack
-// unpacked a folder too deep can hold thousands.
+// Lines for the first few folders holding heights that are no track, then one for the
+// rest: one pack unpacked a folder too deep can hold thousands.
 constexpr int kNotTracksTold = 8;
 
 // The tracks in index order, each once, each named as the door names the track its
@@ -132,6 +132,8 @@ std::vector<found_track> all_track_folders()
             own = file_index_program_own(i);
         found.push_back({std::move(folder), std::move(download), own});
     }
+    if (not_tracks > kNotTracksTold)
+        qorl_log("Track list: more folders holding heights are no track, %d in all\n", not_tracks);
     return found;
 }
 

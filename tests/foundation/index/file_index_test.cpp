@@ -605,6 +605,54 @@ TEST(IndexBuild, TracksHoldsTwentyThousandDownloadsAndLeavesOutTheNewestPast)
     });
 }
 
+// The lines that name what the listing left out name up to 8: the names it refuses in
+// "tracks" (a line each), the newest downloads past the cut of "tracks" (lowered to 2)
+// and the newest archives past the archives' total (lowered to 2 entries). With 8 left
+// out each names all 8; with 9 it names 8, and one line or words say more went.
+TEST(IndexBuild, EightLeftOutAreNamedAndPastThemOneLineSaysMore)
+{
+    for (int past : {0, 1})
+        in_fresh_folders([past](Problems& p, const TempDir& user, const TempDir&) {
+            const std::string top = user / "Brovanta";
+            char name[16];
+            std::string downloads, archives, refused;
+            // Made in name order, so that their age and their names agree.
+            for (int i = 0; i < 2 + 8 + past; ++i) {
+                snprintf(name, sizeof name, "d%02d", i);
+                bvtest::make_dirs(top + "/tracks/" + name);
+                downloads = i < 2 ? "" : name + std::string(downloads.empty() ? "" : ", ") + downloads;
+                snprintf(name, sizeof name, "a%02d.saf", i);
+                write_file(top + "/" + name, saf_bytes({{name, ""}}));
+                archives = i < 2 ? "" : name + std::string(archives.empty() ? "" : ", ") + archives;
+            }
+            for (int i = 0; i < 8 + past; ++i) {
+                const std::string bad = "bad\x01" + std::to_string(i);
+                write_file(top + "/tracks/" + bad, "");
+                if (i < 8)
+                    refused += "Listing skipped " + top + "/tracks/bad?" + std::to_string(i) + ": " +
+                               data_name_check(bad.c_str(), nullptr) + "\n";
+            }
+            if (past) {
+                refused += "Listing skipped more names it refused\n";
+                for (std::string* named : {&downloads, &archives}) {
+                    named->erase(named->rfind(", "));
+                    *named += " and older ones";
+                }
+            }
+            const listing_bounds bounds{.folder_names = 100, .depth = 16, .names = 100, .skipped = 100,
+                                        .download_names = 10, .track_folders = 2, .archive_entries = 2};
+            LogFile console;
+            file_index_build(bounds, false);
+            const std::string count = std::to_string(8 + past);
+            const std::string want = "Listing shortened " + top + "/tracks: the newest downloads past 2 left out: " +
+                                     count + ", the newest " + downloads + "\n" + refused + "Listing shortened " + top +
+                                     ": the newest archives past 2 entries left out: " + count + ", the newest " +
+                                     archives + "\n";
+            const std::string lines = bvtest::listing_lines(console.text());
+            p.check(lines == want, count + " left out; the lines:\n" + lines + "want:\n" + want);
+        });
+}
+
 // A folder named like "tracks" is no part of it: "tracksx" is one download of the top
 // (10 names, past a bound of 8 here, so it is left out whole), while the same folders in
 // "tracks" are downloads each; its download length is the folder's.
