@@ -554,6 +554,35 @@ TEST(IndexBuild, ADownloadSpendsOnlyItsOwnSkipsAndTheLooseFilesOfTracksTheirOwnB
         });
 }
 
+// Leftovers of killed writes straight in "tracks" count among its loose files, swept or
+// not (the names are read either way): 4 loose files and a leftover fill their bound (5
+// here), and the start's sweep removes the leftover; one leftover more leaves the loose
+// files out with one line, and the leftovers stay. The downloads beside them stay.
+TEST(IndexBuild, LeftoversInTracksCountAmongItsLooseFiles)
+{
+    for (const bool sweep : {false, true})
+        for (const int past : {0, 1})
+            in_fresh_folders([=](Problems& p, const TempDir& user, const TempDir&) {
+                const std::string tracks = user / "Brovanta/tracks";
+                for (int i = 0; i < 4; ++i)
+                    write_file(tracks + "/loose" + std::to_string(i), "");
+                for (int i = 0; i <= past; ++i)
+                    write_file(tracks + "/x.tmp-00000000000" + std::to_string(i), "");
+                write_file(tracks + "/t/terrain.hf", "");
+                const listing_bounds bounds{.folder_names = 100, .depth = 16, .names = 100, .skipped = 100,
+                                            .download_names = 5, .track_folders = kListingBounds.track_folders};
+                LogFile console;
+                file_index_build(bounds, sweep);
+                const std::string what = std::string(sweep ? "swept, " : "not swept, ") + (past ? "past: " : "at the bound: ");
+                p.same(bvtest::listing_lines(console.text()),
+                       past ? "Listing skipped the loose files in " + tracks + ": too many entries in one download\n" : "",
+                       what + "lines");
+                p.check((file_index_find("tracks/loose3") >= 0) == !past, what + "the loose files");
+                p.check(file_index_find("tracks/t/terrain.hf") >= 0, what + "the track beside them");
+                p.check(bvtest::file_exists(tracks + "/x.tmp-000000000000") == (!sweep || past), what + "the leftover");
+            });
+}
+
 // The game's own folders ("demos" here) are no downloads: past the bound (10,000
 // names) they are cut, not left out, with one line that says how many names went.
 TEST(IndexBuild, TheGamesOwnFoldersAreCutAtTheirBound)
