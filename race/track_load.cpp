@@ -171,6 +171,7 @@ int load_track(const char* folder, bool online)
 {
     ripemd160_ctx digest;
     ripemd160_init(&digest);
+    const data_read_lines_once one_line_a_file;
     billboards_reset();
     statues_reset();
     flaggers_reset();

@@ -51,9 +51,13 @@ constexpr uint32_t kMaxTitle = 255;
 std::string read_title(const std::string& folder)
 {
     // The list comes from the index, and so does whether a title is there to read: a
-    // pack of thousands of tracks without one costs no look at the disk for each.
+    // pack of thousands of tracks without one costs no look at the disk for each. A
+    // pipe or a device there is read as any name is, to be refused with its line.
     const std::string desc = folder + "/desc";
-    if (file_index_find(desc.c_str()) < 0 && file_index_find((desc + ".gz").c_str()) < 0)
+    bool there = false;
+    for (const std::string& name : {desc, desc + ".gz"})
+        there = there || file_index_find(name.c_str()) >= 0 || file_index_not_a_file(name.c_str());
+    if (!there)
         return folder;
     const std::string name = "@" + desc;
     capped_bytes text = vfs_read_file_capped(name.c_str(), kMaxTitle);
@@ -94,8 +98,8 @@ struct found_track {
 };
 
 
-// Lines for the first few folders holding heights that are no track: one pack
-// unpacked a folder too deep can hold thousands.
+// Lines for the first few folders holding heights that are no track, then one for the
+// rest: one pack unpacked a folder too deep can hold thousands.
 constexpr int kNotTracksTold = 8;
 
 // The tracks in index order, each once, each named as the door names the track its
@@ -128,6 +132,8 @@ std::vector<found_track> all_track_folders()
             own = file_index_program_own(i);
         found.push_back({std::move(folder), std::move(download), own});
     }
+    if (not_tracks > kNotTracksTold)
+        qorl_log("Track list: more folders holding heights are no track, %d in all\n", not_tracks);
     return found;
 }
 

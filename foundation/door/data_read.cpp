@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,10 +18,19 @@
 
 namespace {
 
+// The read step's lines told while a data_read_lines_once lives (depth of them).
+std::set<std::string> lines_told;
+int lines_once_depth = 0;
+constexpr size_t kLinesToldKept = 256;
+
 void say_refused(const char* what, const std::string& path, const char* why)
 {
     char line[700];
     format_string(line, sizeof line, "%s %s refused: %s", what, data_name_shown(path.c_str()).c_str(), why);
+    if (lines_once_depth > 0 && lines_told.count(line))
+        return;
+    if (lines_once_depth > 0 && lines_told.size() < kLinesToldKept)
+        lines_told.insert(line);
     console_print(line);
 }
 
@@ -289,6 +299,17 @@ FILE* data_read_open(const std::string& relative, int folder, const char* mode, 
     if (*why)
         say_refused("Read of", path, why);
     return as_stream(fd, mode, found);
+}
+
+data_read_lines_once::data_read_lines_once()
+{
+    ++lines_once_depth;
+}
+
+data_read_lines_once::~data_read_lines_once()
+{
+    if (--lines_once_depth == 0)
+        lines_told.clear();
 }
 
 bool data_passes_no_link(const char* relative, const char* from)

@@ -25,6 +25,15 @@
 // says what stood there.
 FILE* data_read_open(const std::string& relative, int folder, const char* mode, at_name* found = nullptr);
 
+// While one lives, the read step says each of its lines once: a track's load holds one,
+// since it reads some files more than once (its digest, then their readers).
+struct data_read_lines_once {
+    data_read_lines_once();
+    ~data_read_lines_once();
+    data_read_lines_once(const data_read_lines_once&) = delete;
+    data_read_lines_once& operator=(const data_read_lines_once&) = delete;
+};
+
 // What stands at relative in the index-th search folder, looked at as the read above
 // looks (beneath its download in the user folder, no link followed out of it), and
 // nothing opened or said.

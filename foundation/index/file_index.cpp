@@ -28,6 +28,7 @@ namespace {
 bool built = false;
 growable_array entries{};
 char** unique_names = nullptr;
+std::vector<std::string> not_files;   // in the index's order of names
 void (*spinner_hook)() = nullptr;
 
 file_index_entry* all_entries()
@@ -78,6 +79,11 @@ void build_index(const listing_bounds& bounds, bool sweep)
         list_folder_into(&entries, data_search_dir(i), i, b);
     }
     sort_entries();
+    for (listing_budget& b : budgets)
+        not_files.insert(not_files.end(), b.not_files.begin(), b.not_files.end());
+    std::sort(not_files.begin(), not_files.end(), [](const std::string& a, const std::string& b) {
+        return file_index_compare_names(a.c_str(), b.c_str()) < 0;
+    });
 
     qorl_log("Listing archives\n");
     // Only loose files are archives to open: nothing inside an archive is.
@@ -167,6 +173,14 @@ int file_index_find(const char* name)
     return static_cast<int>(hit - first);
 }
 
+bool file_index_not_a_file(const char* name)
+{
+    return std::binary_search(not_files.begin(), not_files.end(), std::string(name),
+                              [](const std::string& a, const std::string& b) {
+                                  return file_index_compare_names(a.c_str(), b.c_str()) < 0;
+                              });
+}
+
 int file_index_first_in(const char* folder)
 {
     if (!built)
@@ -216,6 +230,7 @@ void vfs_shutdown()
     mem_free(unique_names);
     unique_names = nullptr;
     archive_identity_forget();
+    not_files.clear();
     built = false;
     search_folders_free();
 }

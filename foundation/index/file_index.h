@@ -36,6 +36,10 @@ int file_index_compare_names(const char* a, const char* b);
 void file_index_set_spinner(void (*spinner)());
 // The work the listing and the sweeps of leftovers have done in this process.
 listing_work file_index_work_done();
+// Whether the listing met something at name that is no file (a pipe, a socket, a
+// device): never listed, it is what the name holds, and a read of it is refused with the
+// read step's line.
+bool file_index_not_a_file(const char* name);
 // Whether the index's listing left any names out (a bound cut them, or an archive past
 // the archives' total): a name it lacks may then stand on the disk all the same.
 bool file_index_cut();

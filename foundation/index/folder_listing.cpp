@@ -243,9 +243,12 @@ void list_folder(listing_walk& l, const std::string& dir, int fd, int depth, boo
         if (S_ISDIR(st.st_mode)) {
             list_child(l, dir, fd, depth, sweep, name, link);
         } else if (S_ISREG(st.st_mode)) {
-            // Pipes and devices are not data: opening one could block the index build.
             if (!add_loose_file(l, dir + "/" + name, st.st_size))
                 break;
+        } else {
+            // Pipes and devices are not data: opening one could block the index build.
+            // A reader that asks the index first still hears the read step's line.
+            l.budget.not_files.push_back((dir + "/" + name).substr(l.top_length));
         }
     }
     l.open_folders.pop_back();

@@ -33,6 +33,9 @@ struct listing_budget {
     std::set<std::string> left_out;
     // The download each archive's entries belong to, by the archive's priority.
     std::map<int, std::string> archive_downloads;
+    // What stands in the folders listed and is no file (a pipe, a socket, a device), by
+    // relative name: never listed, never opened here.
+    std::vector<std::string> not_files;
 };
 
 // Ends the listing of the search folder outside its downloads, with one line naming

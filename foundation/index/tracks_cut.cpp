@@ -7,7 +7,6 @@
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/index/listing_budget.h"
 #include "foundation/index/listing_refusals.h"
-#include "foundation/index/folder_names.h"
 #include "platform/qorl_log.h"
 
 #include <algorithm>
@@ -75,8 +74,10 @@ int walk_tracks_names(listing_walk& l, int fd, const std::string& dir, std::vect
         const char* name = entry.d_name;
         const unsigned char type = folder_entry_type(fd, entry);
         if (temp_mark_is(name)) {
-            // A file set's folder, left by a stop, goes with what it holds.
-            if (sweep && --loose_left >= 0)
+            // A leftover counts among the loose files whether or not this build sweeps,
+            // so each build of the index lists the same ones; a file set's folder, left by
+            // a stop, goes with what it holds.
+            if (--loose_left >= 0 && sweep)
                 leftovers.emplace_back(name);
             return true;
         }

@@ -4,8 +4,9 @@
 // them; only the oldest track_folders are kept, in a structure of that size, and the
 // newest past them are left out with one line naming the newest of them. A download is
 // aged as it stands (door/download.h), never through a link. The loose files are one
-// download of their own, charged here: past their bound they are all left out. Links
-// and refused names are kept only as far as their lines go.
+// download of their own, charged here, the leftovers of killed writes (door/temp_mark.h)
+// among them in every build, swept or not: past their bound they are all left out.
+// Links and refused names are kept only as far as their lines go.
 #pragma once
 #include "foundation/index/listing_walk.h"
 

@@ -652,6 +652,15 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
         {[&](const std::string& user) { series_pack(user, "", "series/", 199, small); }, "", 201},
         {[&](const std::string& user) { series_pack(user, "", "series/", 200, small); },
          "Series shortened @U@/series: the newest past 200 files left out: 1, the newest s199.series\n", 201},
+        // Eight left out are named; past them the line says older ones went too.
+        {[&](const std::string& user) { series_pack(user, "", "series/", 207, small); },
+         "Series shortened @U@/series: the newest past 200 files left out: 8, the newest s206.series, s205.series, "
+         "s204.series, s203.series, s202.series, s201.series, s200.series, s199.series\n",
+         201},
+        {[&](const std::string& user) { series_pack(user, "", "series/", 208, small); },
+         "Series shortened @U@/series: the newest past 200 files left out: 9, the newest s207.series, s206.series, "
+         "s205.series, s204.series, s203.series, s202.series, s201.series, s200.series and older ones\n",
+         201},
         // 200 more names of one file are that file, read and charged once: "mine", by
         // the name its standings are kept under, or the config, refused once.
         {[&](const std::string& user) {

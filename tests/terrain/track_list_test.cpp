@@ -71,6 +71,35 @@ TEST(TrackList, ComesFromTheIndexSortedByTitle)
     });
 }
 
+// Folders of heights that are no track have a line each for the first 8: with 8 each
+// is told, with 9 the first 8 and one line for the rest.
+TEST(TrackList, EightFoldersThatAreNoTrackAreToldAndOneLineTellsTheRest)
+{
+    for (int past : {0, 1})
+        bvtest::in_fresh_process([past] {
+            bvtest::Problems p;
+            bvtest::TempDir root;
+            std::string want;
+            for (int i = 0; i < 8 + past; ++i) {
+                const std::string folder = "tracks/deep/" + std::to_string(i);
+                bvtest::write_file(root / "user/Brovanta/" + folder + "/terrain.hf", "x");
+                if (i < 8)
+                    want += "Track list: " + folder + " is no track: a track is a folder directly in \"tracks\"\n";
+            }
+            if (past)
+                want += "Track list: more folders holding heights are no track, 9 in all\n";
+            bvtest::use_folders(root / "user", root / "game");
+            ConsoleCapture lines;
+            scan_tracks();
+            std::string said;
+            for (size_t at = lines.text().find("Track list:"); at != std::string::npos;
+                 at = lines.text().find("Track list:", at + 1))
+                said += lines.text().substr(at, lines.text().find('\n', at) + 1 - at);
+            p.check(said == want, std::to_string(8 + past) + " folders that are no track:\n" + said + "want:\n" + want);
+            return p.text;
+        });
+}
+
 TEST(TrackList, IsEmptyWithoutAnyTerrain)
 {
     bvtest::in_fresh_process([] {

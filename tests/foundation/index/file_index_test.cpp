@@ -45,29 +45,60 @@ TEST(SafArchive, OffsetsCountTheWholeHeaderWithItsEndLine)
     });
 }
 
-TEST(SafArchive, MalformedArchivesDropOnlyTheirOwnEntries)
+// A header that cannot be read drops its archive's entries, those of a whole track
+// after the bad line too, with one line naming the archive, the first bad header line
+// and why; the rest stands. Every entry must end by byte 2147483647, the header counted.
+TEST(SafArchive, MalformedArchivesDropOnlyTheirOwnEntriesWithOneLineEach)
 {
     in_fresh_folders([](Problems& p, const TempDir&, const TempDir& game) {
-        const std::pair<const char*, std::string> bad[] = {
-            {"negative.saf", "-5 neg.txt\n-\nABCDEFGH"},
-            {"huge.saf", "5000000000 huge.txt\n-\nABCDEFGH"},
-            {"over.saf", "2147483648 over.txt\n-\nABCDEFGH"},
-            {"no-separator.saf", "5 ok1.txt\n5\n-\nABCDEFGHIJ"},
-            {"no-number.saf", "5 ok2.txt\nfive nan.txt\n-\nABCDE"},
-            {"no-end.saf", "5 ok3.txt\n"},
-            {"end-unterminated.saf", "5 ok4.txt\n-"},
-            {"crlf.saf", "5 crlf.txt\r\n-\r\nABCDE"},
-            {"long-line.saf", "1 " + std::string(1021, 'm') + "\n-\nA"},
-            {"zero-byte.saf", std::string("5 nul\0x.txt\n-\nABCDE", 20)},
-            {"past-2GiB.saf", "2147483000 big1.txt\n2147483000 big2.txt\n-\n"},
+        const std::string track = "5 tracks/t/terrain.hf\n4 tracks/t/desc\n-\nHHHHHDDDD";
+        const std::string larger = "its size is larger than 2147483647";
+        const std::string no_space = "its size is not followed by one space";
+        const std::string past = "its data would end past byte 2147483647 of the archive";
+        const struct {
+            const char* name;
+            std::string bytes;
+            std::string line;   // the line's end after "left out: its header's line "
+        } bad[] = {
+            {"negative.saf", "-5 neg.txt\n-\nABCDEFGH", "1 \"-5 neg.txt\": its size is negative"},
+            {"minus-one.saf", "-1 tracks/t/x\n" + track, "1 \"-1 tracks/t/x\": its size is negative"},
+            {"huge.saf", "5000000000 huge.txt\n-\nABCDEFGH", "1 \"5000000000 huge.txt\": " + larger},
+            {"over.saf", "2147483648 over.txt\n-\nABCDEFGH", "1 \"2147483648 over.txt\": " + larger},
+            {"two-to-62.saf", "4611686018427387904 tracks/t/x\n" + track,
+             "1 \"4611686018427387904 tracks/t/x\": " + larger},
+            {"past-64-bits.saf", "5 ok0.txt\n123456789012345678901234567890 tracks/t/x\n" + track,
+             "2 \"123456789012345678901234567890 tracks/t/x\": " + larger},
+            {"int-max.saf", "2147483647 tracks/t/x\n" + track, "1 \"2147483647 tracks/t/x\": " + past},
+            {"hex.saf", "0x10 name\n-\n0123456789abcdef", "1 \"0x10 name\": " + no_space},
+            {"tab.saf", "5\tok5.txt\n-\nABCDE", "1 \"5?ok5.txt\": " + no_space},
+            {"no-separator.saf", "5 ok1.txt\n5\n-\nABCDEFGHIJ", "2 \"5\": " + no_space},
+            {"no-number.saf", "5 ok2.txt\nfive nan.txt\n-\nABCDE", "2 \"five nan.txt\": it begins with no size"},
+            {"no-end.saf", "5 ok3.txt\n", "2: the header ends before its \"-\" line"},
+            {"empty.saf", "", "1: the header ends before its \"-\" line"},
+            {"end-unterminated.saf", "5 ok4.txt\n-", "2 \"-\": the header ends in it, before its line break"},
+            {"crlf.saf", "5 crlf.txt\r\n-\r\nABCDE", "2 \"-?\": it begins with no size"},
+            {"long-line.saf", "1 " + std::string(1021, 'm') + "\n-\nA",
+             "1 \"1 " + std::string(198, 'm') + "\": it is longer than 1022 characters"},
+            {"zero-byte.saf", std::string("5 nul\0x.txt\n-\nABCDE", 20), "1 \"5 nul\": it holds a zero byte"},
+            {"past-2GiB.saf", "2147483000 big1.txt\n2147483000 big2.txt\n-\n", "2 \"2147483000 big2.txt\": " + past},
+            // The header's 45 bytes and the first two entries end at byte 2147483647.
+            {"header-and-data.saf", "2147483592 big3.txt\n10 big4.txt\n5 big5.txt\n-\n", "3 \"5 big5.txt\": " + past},
+            // One byte past: told once the header's end is read.
+            {"edge-past.saf", "2147483625 edge1.txt\n-\n", "1 \"2147483625 edge1.txt\": " + past},
         };
-        for (const auto& [name, bytes] : bad)
-            write_file(game / name, bytes);
+        for (const auto& b : bad)
+            write_file(game / b.name, b.bytes);
         write_file(game / "good.saf", "1 " + std::string(1020, 'k') + "\n4 good.txt\n-\nKGOOD");
+        // Header (22 bytes) and data end at byte 2147483647 exactly; signs and leading
+        // spaces are read as strtol reads them.
+        write_file(game / "edge.saf", "2147483625 edge.txt\n-\n");
+        write_file(game / "signs.saf", "+1 plus.txt\n  1 spaced.txt\n-0 zero.txt\n-\nPS");
         write_file(game / "loose.txt", "loose");
+        LogFile log;
         file_index_list();
-        for (const char* gone : {"neg.txt", "huge.txt", "over.txt", "ok1.txt", "ok2.txt", "ok3.txt", "ok4.txt",
-                                 "crlf.txt", "crlf.txt\r", "nul", "big1.txt", "big2.txt"})
+        for (const char* gone : {"neg.txt", "huge.txt", "over.txt", "ok0.txt", "ok1.txt", "ok2.txt", "ok3.txt", "ok4.txt",
+                                 "ok5.txt", "crlf.txt", "crlf.txt\r", "nul", "big1.txt", "big3.txt", "big4.txt",
+                                 "edge1.txt", "tracks/t/terrain.hf", "tracks/t/desc", "name", "10 name", "x16 name"})
             p.check(file_index_find(gone) == -1, std::string("entry of a malformed archive: ") + gone);
         p.check(file_index_find(std::string(1021, 'm').c_str()) == -1, "the 1023-character line");
         // The 1022-character line is read whole: its entry keeps its byte, but a name past
@@ -76,6 +107,18 @@ TEST(SafArchive, MalformedArchivesDropOnlyTheirOwnEntries)
         p.same(read_named("@" + std::string(1020, 'k')), "(none)", "a name past 255 characters read");
         p.same(read_named("@good.txt"), "GOOD", "good archive");
         p.same(read_named("@loose.txt"), "loose", "loose file");
+        p.check(file_index_find("edge.txt") >= 0, "an entry ending at byte 2147483647");
+        p.same(read_named("@plus.txt") + read_named("@spaced.txt") + read_named("@zero.txt"), "PS",
+               "sizes with a sign or leading spaces");
+        const std::string text = log.text();
+        for (const auto& b : bad) {
+            const std::string archive = "Archive " + game / b.name;
+            const std::string line = archive + " left out: its header's line " + b.line + "\n";
+            p.check(text.find(line) != std::string::npos, "no line " + line);
+            p.check(text.find(archive) == text.rfind(archive), "more than one line for " + archive);
+        }
+        for (const char* fine : {"good.saf", "edge.saf", "signs.saf"})
+            p.check(text.find(game / fine + " left out") == std::string::npos, std::string("a line for ") + fine);
     });
 }
 
@@ -511,6 +554,35 @@ TEST(IndexBuild, ADownloadSpendsOnlyItsOwnSkipsAndTheLooseFilesOfTracksTheirOwnB
         });
 }
 
+// Leftovers of killed writes straight in "tracks" count among its loose files, swept or
+// not (the names are read either way): 4 loose files and a leftover fill their bound (5
+// here), and the start's sweep removes the leftover; one leftover more leaves the loose
+// files out with one line, and the leftovers stay. The downloads beside them stay.
+TEST(IndexBuild, LeftoversInTracksCountAmongItsLooseFiles)
+{
+    for (const bool sweep : {false, true})
+        for (const int past : {0, 1})
+            in_fresh_folders([=](Problems& p, const TempDir& user, const TempDir&) {
+                const std::string tracks = user / "Brovanta/tracks";
+                for (int i = 0; i < 4; ++i)
+                    write_file(tracks + "/loose" + std::to_string(i), "");
+                for (int i = 0; i <= past; ++i)
+                    write_file(tracks + "/x.tmp-00000000000" + std::to_string(i), "");
+                write_file(tracks + "/t/terrain.hf", "");
+                const listing_bounds bounds{.folder_names = 100, .depth = 16, .names = 100, .skipped = 100,
+                                            .download_names = 5, .track_folders = kListingBounds.track_folders};
+                LogFile console;
+                file_index_build(bounds, sweep);
+                const std::string what = std::string(sweep ? "swept, " : "not swept, ") + (past ? "past: " : "at the bound: ");
+                p.same(bvtest::listing_lines(console.text()),
+                       past ? "Listing skipped the loose files in " + tracks + ": too many entries in one download\n" : "",
+                       what + "lines");
+                p.check((file_index_find("tracks/loose3") >= 0) == !past, what + "the loose files");
+                p.check(file_index_find("tracks/t/terrain.hf") >= 0, what + "the track beside them");
+                p.check(bvtest::file_exists(tracks + "/x.tmp-000000000000") == (!sweep || past), what + "the leftover");
+            });
+}
+
 // The game's own folders ("demos" here) are no downloads: past the bound (10,000
 // names) they are cut, not left out, with one line that says how many names went.
 TEST(IndexBuild, TheGamesOwnFoldersAreCutAtTheirBound)
@@ -560,6 +632,54 @@ TEST(IndexBuild, TracksHoldsTwentyThousandDownloadsAndLeavesOutTheNewestPast)
             use_folders(user.path(), (user / "game").c_str());
         }
     });
+}
+
+// The lines that name what the listing left out name up to 8: the names it refuses in
+// "tracks" (a line each), the newest downloads past the cut of "tracks" (lowered to 2)
+// and the newest archives past the archives' total (lowered to 2 entries). With 8 left
+// out each names all 8; with 9 it names 8, and one line or words say more went.
+TEST(IndexBuild, EightLeftOutAreNamedAndPastThemOneLineSaysMore)
+{
+    for (int past : {0, 1})
+        in_fresh_folders([past](Problems& p, const TempDir& user, const TempDir&) {
+            const std::string top = user / "Brovanta";
+            char name[16];
+            std::string downloads, archives, refused;
+            // Made in name order, so that their age and their names agree.
+            for (int i = 0; i < 2 + 8 + past; ++i) {
+                snprintf(name, sizeof name, "d%02d", i);
+                bvtest::make_dirs(top + "/tracks/" + name);
+                downloads = i < 2 ? "" : name + std::string(downloads.empty() ? "" : ", ") + downloads;
+                snprintf(name, sizeof name, "a%02d.saf", i);
+                write_file(top + "/" + name, saf_bytes({{name, ""}}));
+                archives = i < 2 ? "" : name + std::string(archives.empty() ? "" : ", ") + archives;
+            }
+            for (int i = 0; i < 8 + past; ++i) {
+                const std::string bad = "bad\x01" + std::to_string(i);
+                write_file(top + "/tracks/" + bad, "");
+                if (i < 8)
+                    refused += "Listing skipped " + top + "/tracks/bad?" + std::to_string(i) + ": " +
+                               data_name_check(bad.c_str(), nullptr) + "\n";
+            }
+            if (past) {
+                refused += "Listing skipped more names it refused\n";
+                for (std::string* named : {&downloads, &archives}) {
+                    named->erase(named->rfind(", "));
+                    *named += " and older ones";
+                }
+            }
+            const listing_bounds bounds{.folder_names = 100, .depth = 16, .names = 100, .skipped = 100,
+                                        .download_names = 10, .track_folders = 2, .archive_entries = 2};
+            LogFile console;
+            file_index_build(bounds, false);
+            const std::string count = std::to_string(8 + past);
+            const std::string want = "Listing shortened " + top + "/tracks: the newest downloads past 2 left out: " +
+                                     count + ", the newest " + downloads + "\n" + refused + "Listing shortened " + top +
+                                     ": the newest archives past 2 entries left out: " + count + ", the newest " +
+                                     archives + "\n";
+            const std::string lines = bvtest::listing_lines(console.text());
+            p.check(lines == want, count + " left out; the lines:\n" + lines + "want:\n" + want);
+        });
 }
 
 // A folder named like "tracks" is no part of it: "tracksx" is one download of the top

@@ -1204,17 +1204,22 @@ TEST(Startup, AStoredTrackNameFindsItsOneTrackWhateverItsLetterCase)
 
 // A download "tracks/MyTrack" beside the player's "tracks/mytrack", which the list
 // leaves out: removed, refused (mode 000), the newest past the cut of "tracks"
-// (lowered to 8 downloads), or brought by the newest archive past the archives' total. Config's "track" means the track spelt so or none: New Race
-// shows another track with one line, and the config written at exit keeps the
-// player's name. The command line's name takes the download by its letter case only
-// where nothing stands at its own spelling and the listing left nothing out (removed);
-// else the player's track is the one asked, and its load fails.
+// (lowered to 8 downloads), brought by the newest archive past the archives' total, by
+// the player's "tracks/mytrack.saf" past a download's entries or the newest past the
+// cut of "tracks", or removed beside more loose files in "tracks" than their bound.
+// Config's "track" means the track spelt so or none: New Race shows another track with
+// one line, and the config written at exit keeps the player's name. The command line's
+// name takes the download by its letter case only where nothing stands at its own
+// spelling and the listing left nothing out (removed); else the player's track is the
+// one asked, and its load fails, said not installed where only the listing's cut
+// tells.
 TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    enum class gone { removed, refused, cut, archive_cut };
-    for (const gone why : {gone::removed, gone::refused, gone::cut, gone::archive_cut})
+    enum class gone { removed, refused, cut, archive_cut, archive_too_large, archive_past_cut, loose_cut };
+    for (const gone why : {gone::removed, gone::refused, gone::cut, gone::archive_cut, gone::archive_too_large,
+                           gone::archive_past_cut, gone::loose_cut})
         for (const bool typed : {false, true}) {
             TempDir home;
             bvtest::in_fresh_process([&] {
@@ -1222,12 +1227,26 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 const std::string user = home / "xdg/Brovanta";
                 bvtest::write_file(user + "/tracks/MyTrack/terrain.hf", "x");
                 bvtest::write_file(user + "/tracks/MyTrack/desc", "Zz Theirs");
-                if (why == gone::cut)
+                if (why == gone::cut || why == gone::archive_past_cut)
                     track_folders(user, "f", 7);
+                std::vector<std::pair<std::string, std::string>> mine{{"tracks/mytrack/terrain.hf", "x"}};
+                char name[32];
+                if (why == gone::archive_too_large)
+                    for (int i = 0; i < kListingBounds.download_names; ++i) {
+                        snprintf(name, sizeof name, "tracks/mytrack/f%05d", i);
+                        mine.push_back({name, ""});
+                    }
+                if (why == gone::loose_cut)
+                    for (int i = 0; i <= kListingBounds.download_names; ++i) {
+                        snprintf(name, sizeof name, "/tracks/l%05d", i);
+                        close(creat((user + name).c_str(), 0644));
+                    }
                 if (why == gone::archive_cut) {
                     archives_to_the_total(user);
-                    bvtest::write_file(user + "/tracks/minepack.saf", bvtest::saf_bytes({{"tracks/mytrack/terrain.hf", "x"}}));
-                } else if (why != gone::removed) {
+                    bvtest::write_file(user + "/tracks/minepack.saf", bvtest::saf_bytes(mine));
+                } else if (why == gone::archive_too_large || why == gone::archive_past_cut) {
+                    bvtest::write_file(user + "/tracks/mytrack.saf", bvtest::saf_bytes(mine));
+                } else if (why != gone::removed && why != gone::loose_cut) {
                     bvtest::write_file(user + "/tracks/mytrack/terrain.hf", "x");
                 }
                 bvtest::write_file(user + "/config", "video_mode=Windowed\nxres=320\nyres=240\ntrack=tracks/mytrack\n");
@@ -1241,11 +1260,9 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                 loop_io.frame_observer = note_track_and_quit;
                 front_end_install();
                 const char* argv[] = {"brovanta", "--track", "tracks/mytrack", nullptr};
-                const std::string what = std::string(why == gone::removed   ? "removed"
-                                                     : why == gone::refused ? "refused"
-                                                     : why == gone::cut     ? "cut"
-                                                                            : "its archive cut") +
-                                         (typed ? ", on the command line: " : ", in config: ");
+                const char* const whys[] = {"removed",          "refused",           "cut", "its archive cut",
+                                            "its archive too large", "its archive past the cut", "loose files cut"};
+                const std::string what = whys[int(why)] + std::string(typed ? ", on the command line: " : ", in config: ");
                 ConsoleCapture console;
                 p.check(brovanta_main(typed ? 3 : 1, const_cast<char**>(argv), bounds) == 0, what + "the run failed");
                 const std::string log = console.text();
@@ -1257,7 +1274,9 @@ TEST(Startup, ADownloadSpeltLikeThePlayersTrackNeverTakesItsPlace)
                            what + "the load");
                     const std::string not_installed = "Track 'tracks/mytrack' is not installed: the listing left names "
                                                       "out, so no track of another letter case is taken for it";
-                    p.check(bvtest::has(log, not_installed) == (why == gone::archive_cut), what + "the line " + not_installed);
+                    const bool cut_alone = why == gone::archive_cut || why == gone::archive_too_large ||
+                                           why == gone::archive_past_cut || why == gone::loose_cut;
+                    p.check(bvtest::has(log, not_installed) == cut_alone, what + "the line " + not_installed);
                 } else {
                     p.check(choice_seen != "tracks/MyTrack", what + "New Race shows the download");
                     p.check(bvtest::has(log, "Config's track 'tracks/mytrack' is not listed: New Race shows another, "
@@ -1746,28 +1765,81 @@ TEST(Startup, TheFilesOfATrackPastTheirReadersBoundsAreRefusedUnread)
     });
 }
 
-// A pipe at a track's heights, the track started with "--track": the start does not
-// wait on it, the track is refused, and the log names the file and why.
-TEST(Startup, APipeAtATracksHeightsRefusesItWithALineNamingIt)
+// A downloaded archive whose header declares a size the index cannot hold, or one not
+// followed by its space, before a whole track: the track is not loaded, and the log
+// names the archive and its bad line.
+TEST(Startup, AnArchivesBadSizeRefusesItsTrackWithALineNamingIt)
 {
     bvtest::XvfbServer server;
     BV_REQUIRE_XVFB(server);
-    TempDir home;
-    bvtest::in_fresh_process([&] {
-        bvtest::Problems p;
-        const std::string heights = home / "xdg/Brovanta/tracks/evil/terrain.hf";
-        bvtest::make_dirs(home / "xdg/Brovanta/tracks/evil");
-        p.check(mkfifo(heights.c_str(), 0600) == 0, "no pipe made");
-        bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
-        start_in_process(home);
-        loop_io.frame_observer = note_track_and_quit;
-        front_end_install();
-        const char* argv[] = {"brovanta", "--track", "tracks/evil", nullptr};
-        ConsoleCapture console;
-        p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the run failed");
-        p.same(load_seen, "Can't load track 'tracks/evil'", "the load");
-        const std::string line = "Read of " + heights + " refused: a pipe stands there\n";
-        p.check(bvtest::has(console.text(), line), "no line " + line);
-        return p.text;
-    });
+    for (const std::string bad : {"4611686018427387904 tracks/pack/statues", "0x10 tracks/pack/statues"}) {
+        TempDir home;
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            const std::string archive = home / "xdg/Brovanta/tracks/pack.saf";
+            bvtest::write_file(archive, bad + "\n" +
+                                            bvtest::saf_bytes({{"tracks/pack/terrain.hf",
+                                                                bvtest::read_file(BV_BUILD_DIR "/base_staging/tracks/flat/terrain.hf")},
+                                                               {"tracks/pack/desc", "Packed"}}));
+            bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+            start_in_process(home);
+            loop_io.frame_observer = note_track_and_quit;
+            front_end_install();
+            const char* argv[] = {"brovanta", "--track", "tracks/pack", nullptr};
+            ConsoleCapture console;
+            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, bad + ": the run failed");
+            p.same(load_seen, "Can't load track 'tracks/pack'", bad + ": the load");
+            const std::string line = "Archive " + archive + " left out: its header's line 1 \"" + bad + "\": its size is " +
+                                     (bad[1] == 'x' ? "not followed by one space" : "larger than 2147483647") + "\n";
+            p.check(bvtest::has(console.text(), line), bad + ": no line " + line);
+            p.check(bvtest::has(console.text(), "Can't open '@tracks/pack/terrain.hf'"), bad + ": no line for the load");
+            return p.text;
+        });
+    }
+}
+
+// A pipe at a file of a player's track, the track started with "--track": the start
+// does not wait on it, and the log names each such file and why in one line, however
+// often the start and the load read it. Pipes at the heights or the tile list refuse
+// the track; at its title or its statues the track loads without them.
+TEST(Startup, APipeAtAnyFileOfATrackHasItsOneLine)
+{
+    bvtest::XvfbServer server;
+    BV_REQUIRE_XVFB(server);
+    const struct {
+        std::vector<std::string> pipes;
+        bool loads;
+    } rows[] = {{{"terrain.hf"}, false}, {{"desc", "statues"}, true}, {{"desc", "tileinfo"}, false}};
+    for (const auto& row : rows) {
+        TempDir home;
+        bvtest::in_fresh_process([&] {
+            bvtest::Problems p;
+            const std::string track = home / "xdg/Brovanta/tracks/evil/";
+            for (const auto& file : std::filesystem::directory_iterator(BV_BUILD_DIR "/base_staging/tracks/flat"))
+                bvtest::write_file(track + file.path().filename().string(), bvtest::read_file(file.path().string()));
+            for (const std::string& name : row.pipes) {
+                std::filesystem::remove(track + name);
+                p.check(mkfifo((track + name).c_str(), 0600) == 0, "no pipe made at " + name);
+            }
+            bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+            start_in_process(home);
+            loop_io.frame_observer = note_track_and_quit;
+            front_end_install();
+            const char* argv[] = {"brovanta", "--track", "tracks/evil", nullptr};
+            ConsoleCapture console;
+            alarm(240);   // a read that waits on a pipe ends the run with a signal
+            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the run failed");
+            alarm(0);
+            const std::string what = row.pipes[0] + ", " + row.pipes.back() + ": ";
+            p.same(load_seen, row.loads ? "" : "Can't load track 'tracks/evil'", what + "the load");
+            const std::string log = console.text();
+            for (const std::string& name : row.pipes) {
+                const std::string line = "Read of " + track + name + " refused: a pipe stands there\n";
+                const size_t at = log.find(line);
+                p.check(at != std::string::npos && log.find(line, at + 1) == std::string::npos,
+                        what + "not one line " + line);
+            }
+            return p.text;
+        });
+    }
 }
