@@ -123,6 +123,32 @@ namespace {
 os_flush_counts flushes;
 }
 
+bool os_write_all(int fd, const void* bytes, size_t n)
+{
+    for (size_t at = 0; at < n;) {
+        const ssize_t put = write(fd, static_cast<const char*>(bytes) + at, n - at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += size_t(put);
+    }
+    return true;
+}
+
+bool os_read_exactly(int fd, void* bytes, size_t n)
+{
+    for (size_t at = 0; at < n;) {
+        const ssize_t got = read(fd, static_cast<char*>(bytes) + at, n - at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += size_t(got);
+    }
+    return true;
+}
+
 bool os_flush_to_disk(FILE* file)
 {
     ++flushes.whole;

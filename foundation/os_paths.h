@@ -32,6 +32,10 @@ uint64_t os_total_memory();
 bool os_raise_priority();
 // The running process's id.
 int os_process_id();
+// Every one of n bytes written to the open file fd, or read from it, going on after an
+// interrupted call; false when the system refuses or (reading) the file ends first.
+bool os_write_all(int fd, const void* bytes, size_t n);
+bool os_read_exactly(int fd, void* bytes, size_t n);
 // Pushes a flushed file's bytes to the disk; false when the system reports an error.
 bool os_flush_to_disk(FILE* file);
 // A file of a many-file save: its bytes written out to the disk and waited for, without

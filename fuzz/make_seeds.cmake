@@ -129,3 +129,7 @@ math(EXPR gzlength "${hexlength} / 2")
 file(WRITE ${OUT}/saf/gzip_entry "${gzlength} s.pgm.gz\n-\n")
 execute_process(COMMAND cat ${OUT}/saf/gzip_entry ${T}/sample/shadows.pgm.gz OUTPUT_FILE ${OUT}/saf/gzip_entry_saf)
 file(REMOVE ${OUT}/saf/gzip_entry)
+# The records of saves cut short: one that takes back a file, a kept old file and a
+# folder, and one that names files it did not place.
+seed_text(set_record taken "brovanta file set 1\nd\tsub\nf\t1\tsub/x\t\nf\t2\tdesc\tdesc.tmp-0123456789aa\n")
+seed_text(set_record folders "brovanta file set 1\nd\tnew\nd\tnew/deeper\nf\t3\tnew/deeper/file\t\n")

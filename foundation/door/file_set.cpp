@@ -102,11 +102,6 @@ void remove_stage(file_set* set)
     data_place_close(parent);
 }
 
-bool write_all(vfs_file* to, const char* bytes, size_t n)
-{
-    return vfs_write(to, bytes, n) == n;
-}
-
 }  // namespace
 
 const file_set_faults& file_set_faults_now()
@@ -217,7 +212,7 @@ int file_set_take(file_set* set, const std::string& name, vfs_file* from, int64_
     bool ok = true;
     for (int n; ok && left > 0; left -= n) {
         n = vfs_read(from, block, int(std::min<int64_t>(left, sizeof block)));
-        ok = n > 0 && write_all(w.f, block, size_t(n));
+        ok = n > 0 && vfs_write(w.f, block, size_t(n)) == size_t(n);
     }
     if (!file_set_add(set, name, &w, ok && left == 0, last))
         return 0;

@@ -33,20 +33,6 @@ namespace {
 
 bool said_no_links = false;
 
-bool write_all(int fd, const char* bytes, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = write(fd, bytes, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        n -= size_t(put);
-    }
-    return true;
-}
-
 // The bytes of the regular file from in folder into the new file to, written out for
 // the set's barrier; nothing at from is followed or left open.
 bool copy_bytes(int folder, const std::string& from, int to)
@@ -65,7 +51,7 @@ bool copy_bytes(int folder, const std::string& from, int to)
             ok = got == 0;
             break;
         }
-        ok = write_all(to, buffer, size_t(got));
+        ok = os_write_all(to, buffer, size_t(got));
     }
     close(in);
     return ok && os_write_out(to);

@@ -8,6 +8,7 @@
 #include "platform/qorl_log.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <fcntl.h>
@@ -20,40 +21,7 @@ namespace {
 // Marked itself, so that no data name, and so no temporary of one, can be it.
 constexpr const char* kRecordLeaf = "set-record.tmp-000000000000";
 constexpr const char* kHeader = "brovanta file set 1\n";
-// A set places at most a download's names (10,000) and the edit's files; a record of
-// that many long names is some 5 MB.
-constexpr size_t kRecordMax = size_t(8) << 20;
-constexpr size_t kEntriesMax = 100000;
 constexpr int kNameTries = 64;
-
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return true;
-}
-
-bool read_all(int fd, size_t size, std::string& out)
-{
-    out.assign(size, '\0');
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, out.data() + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += size_t(got);
-    }
-    return true;
-}
 
 // One line of a record; false when it is none a set writes.
 bool parse_entry(const std::string& line, set_record_entry& e)
@@ -76,10 +44,11 @@ bool parse_entry(const std::string& line, set_record_entry& e)
     const size_t third = second == std::string::npos ? second : rest.find('\t', second + 1);
     if (kind != "f" || third == std::string::npos)
         return false;
+    // Decimal digits alone, within 64 bits.
     const std::string inode = rest.substr(0, second);
-    if (inode.empty() || inode.size() > 20 || inode.find_first_not_of("0123456789") != std::string::npos)
+    const auto [end, error] = std::from_chars(inode.data(), inode.data() + inode.size(), e.inode);
+    if (inode.empty() || error != std::errc() || end != inode.data() + inode.size())
         return false;
-    e.inode = std::stoull(inode);
     e.below = rest.substr(second + 1, third - second - 1);
     e.aside = rest.substr(third + 1);
     return name_ok(e.below) && (e.aside.empty() || (temp_mark_is(e.aside.c_str()) && !strchr(e.aside.c_str(), '/')));
@@ -97,10 +66,12 @@ std::vector<set_record_entry> parse(const std::string& bytes, const char*& why)
     for (size_t at = strlen(kHeader); at < bytes.size();) {
         const size_t end = bytes.find('\n', at);
         set_record_entry e;
-        if (end == std::string::npos || entries.size() >= kEntriesMax || !parse_entry(bytes.substr(at, end - at), e)) {
-            why = end == std::string::npos ? "its last line is cut short" : "a line of it is no entry";
+        why = end == std::string::npos                                ? "its last line is cut short"
+              : entries.size() >= kSetRecordEntriesMax                 ? "it holds more entries than a save places"
+              : !parse_entry(bytes.substr(at, end - at), e)             ? "a line of it is no entry"
+                                                                       : nullptr;
+        if (why)
             return {};
-        }
         entries.push_back(std::move(e));
         at = end + 1;
     }
@@ -153,7 +124,7 @@ bool set_record_write(int track_folder, const std::vector<set_record_entry>& ent
         if (fd < 0)
             break;
         temp_mark_hold(fd);
-        if (write_all(fd, bytes) && os_write_out(fd)) {
+        if (os_write_all(fd, bytes.data(), bytes.size()) && os_write_out(fd)) {
             *hold = fd;
             return true;
         }
@@ -196,9 +167,12 @@ bool set_record_settle(int dir, const char* name)
     }
     std::string bytes;
     const char* why = nullptr;
-    if (size_t(st.st_size) > kRecordMax)
+    if (size_t(st.st_size) > kSetRecordBytesMax)
         why = "it is longer than any record a save writes";
-    else if (!read_all(fd, size_t(st.st_size), bytes))
+    else
+        bytes.resize(size_t(st.st_size));
+    errno = 0;
+    if (!why && !os_read_exactly(fd, bytes.data(), bytes.size()))
         why = strerror(errno ? errno : EIO);
     std::vector<set_record_entry> entries;
     if (!why)

@@ -14,9 +14,16 @@
 // Its name bears the game's mark twice ("set-record.tmp-000000000000.tmp-" and 12 hex
 // digits): no temporary of any file the game writes can take it (temp_mark.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A set places at most a download's names (10,000), the folders they lie in and the
+// edit's files; a record of that many long names is some 5 MB. A record past either
+// bound is none a save wrote, and a sweep leaves it, with one line.
+inline constexpr size_t kSetRecordBytesMax = size_t(8) << 20;
+inline constexpr size_t kSetRecordEntriesMax = 100000;
 
 struct set_record_entry {
     bool folder = false;

@@ -649,6 +649,29 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
                     "no line for a folder too full");
         }
 
+        // A pack that spells its top folder "Tracks" and a file in capitals: saved, the
+        // next start lists and loads the track, its tile list read by the name in any case.
+        {
+            auto spelt = s.pack;
+            for (auto& [name, bytes] : spelt) {
+                name.replace(0, 6, "Tracks");
+                if (name == "Tracks/t/tileinfo")
+                    name = "Tracks/t/TILEINFO";
+            }
+            bvtest::write_file(s.archive, bvtest::saf_bytes(spelt));
+            s.folder_first = false;
+            s.before();
+            p.same(s.save(), "Saved!", "a pack spelt \"Tracks\" with a file in capitals");
+            s.start_again();
+            scan_tracks();
+            p.check(track_list_find_exact("tracks/t") >= 0 && !load_heights().heights.empty() &&
+                        bvtest::file_exists(s.folder + "/TILEINFO"),
+                    "the track spelt \"Tracks\" saved and listed, its heights loading");
+            p.same(read_name("@tracks/t/tileinfo"), "TILES", "its tile list after the save");
+            s.write_pack();
+            s.folder_first = true;
+        }
+
         // A folder of the player's that may not be read (without the override root has).
         s.before();
         chmod((s.folder + "/sub").c_str(), 0);

@@ -192,19 +192,17 @@ TEST(Clock, SplitsSixtyFourBitMillisecondsWithoutGoingNegative)
     qorl_set_clock(nullptr);
 }
 
-// How late a sleep ends is the machine's business: a busy one wakes it when it likes.
-// The bound above only catches a sleep that never ends (microseconds taken for
-// milliseconds, a negative time taken for a huge one).
+// How late a sleep ends is the machine's business: a busy one wakes it when it likes,
+// so no bound is put above it. A sleep that never ends (microseconds taken for
+// milliseconds, a negative time taken for a huge one) meets the test run's own limit.
 TEST(Clock, SleepNeverReturnsEarly)
 {
     using clock = std::chrono::steady_clock;
-    constexpr long long kHang = 120 * 1000000LL;
     for (auto [s, us] : {std::pair{0, 0}, {0, 1500}, {0, 999999}, {-1, 0}}) {
         auto start = clock::now();
         qorl_sleep(s, us);
         auto waited = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start).count();
         long long span = std::max(0LL, static_cast<long long>(s) * 1000000 + us);
         EXPECT_GE(waited, span) << s << "s " << us << "us";
-        EXPECT_LT(waited, span + kHang) << s << "s " << us << "us";
     }
 }

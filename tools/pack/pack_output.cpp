@@ -1,6 +1,7 @@
 #include "pack_output.h"
 
 #include "foundation/door/temp_mark.h"
+#include "foundation/os_paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,28 +22,9 @@ bool holds(int dir, const std::string& leaf, const std::string& bytes)
     struct stat st;
     bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
     std::string old(same ? bytes.size() : 0, '\0');
-    for (size_t at = 0; same && at < old.size();) {
-        const ssize_t n = read(fd, old.data() + at, old.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        same = n > 0;
-        at += same ? size_t(n) : 0;
-    }
+    same = same && os_read_exactly(fd, old.data(), old.size());
     close(fd);
     return same && old == bytes;
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        at += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -76,7 +58,7 @@ std::string pack_put(const std::string& path, const std::string& bytes)
     // Held locked until it is placed: a game's sweep passes it by meanwhile.
     temp_mark_hold(fd);
     errno = EIO;
-    int error = write_all(fd, bytes) && fsync(fd) == 0 ? 0 : errno;
+    int error = os_write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? 0 : errno;
     if (error == 0 && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
         error = errno;
     if (error != 0)

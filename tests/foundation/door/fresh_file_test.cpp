@@ -1,12 +1,15 @@
 // Writes into a folder strangers filled, and the checked end of every write.
 #include "../fixtures.h"
 #include "foundation/door/door_faults.h"
+#include "foundation/door/set_record.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/door/whole_file.h"
+#include "support/console_capture.h"
 #include "support/file_size_limit.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 
 namespace {
 
@@ -155,3 +158,77 @@ TEST(SafeWriteEnds, AFailedFlushCloseOrRenameFailsTheWrite)
 }
 
 }  // namespace
+
+// What a file set leaves when the game stops (file_set.h), within bounds a stranger's
+// copy of it cannot pass: a marked folder goes with everything in it, up to its count of
+// names and 16 folders deep, a link in it going itself and never what it names, and
+// past either bound it stays; a record of a save cut short is settled up to its bytes
+// and its entries, and past either stays with one line.
+TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
+{
+    TempDir dir;
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    write_file(dir / "outside", "OUTSIDE");
+    const std::string marked = "t.tmp-0123456789ab", top = dir / marked;
+    for (const size_t names : {kMarkedFolderNamesMax, kMarkedFolderNamesMax + 1}) {
+        // The link and the nested folder count among the names.
+        bvtest::make_dirs(top + "/in");
+        ASSERT_EQ(symlink((dir / "outside").c_str(), (top + "/link").c_str()), 0);
+        for (size_t k = 2; k < names; ++k)
+            write_file(top + "/in/" + std::to_string(k), "");
+        const bool gone = temp_mark_remove_folder(folder, marked.c_str());
+        EXPECT_EQ(gone, names == kMarkedFolderNamesMax) << names << " names";
+        EXPECT_EQ(std::filesystem::exists(top), names != kMarkedFolderNamesMax) << names << " names";
+        EXPECT_EQ(read_file(dir / "outside"), "OUTSIDE");
+        std::filesystem::remove_all(top);
+    }
+    for (const int depth : {16, 17}) {
+        std::string inner = top;
+        for (int k = 0; k < depth; ++k)
+            inner += "/d";
+        write_file(inner + "/file", "");
+        EXPECT_EQ(temp_mark_remove_folder(folder, marked.c_str()), depth == 16) << depth << " folders deep";
+        std::filesystem::remove_all(top);
+    }
+
+    const std::string record = "set-record.tmp-000000000000.tmp-0123456789ab";
+    const std::string header = "brovanta file set 1\n";
+    // Lines of folders that are not there: settling them takes nothing.
+    const auto folders_of = [&](size_t bytes) {
+        std::string text = header;
+        const std::string name(200, 'n');
+        while (bytes - text.size() > 2 * (name.size() + 3))
+            text += "d\t" + name + "\n";
+        text += "d\t" + std::string(bytes - text.size() - 3, 'm') + "\n";
+        return text;
+    };
+    const auto entries_of = [&](size_t entries) {
+        std::string text = header;
+        for (size_t k = 0; k < entries; ++k)
+            text += "d\tn\n";
+        return text;
+    };
+    const struct {
+        std::string text;
+        bool settled;
+        const char* why;
+    } records[] = {
+        {folders_of(kSetRecordBytesMax), true, ""},
+        {folders_of(kSetRecordBytesMax + 1), false, "it is longer than any record a save writes"},
+        {entries_of(kSetRecordEntriesMax), true, ""},
+        {entries_of(kSetRecordEntriesMax + 1), false, "it holds more entries than a save places"},
+    };
+    for (const auto& r : records) {
+        ASSERT_TRUE(r.text.size() == kSetRecordBytesMax || r.text.size() == kSetRecordBytesMax + 1 ||
+                    r.text.size() < kSetRecordBytesMax);
+        write_file(dir / record, r.text);
+        const ConsoleCapture log;
+        EXPECT_EQ(set_record_settle(folder, record.c_str()), r.settled) << r.text.size() << " bytes";
+        EXPECT_EQ(std::filesystem::exists(dir / record), !r.settled) << r.text.size() << " bytes";
+        const std::string line = "Track folder " + dir.path() + ": the record of a save cut short left as it is: ";
+        EXPECT_EQ(log.text().find(line + r.why + "\n") != std::string::npos, !r.settled) << log.text();
+        std::filesystem::remove(dir / record);
+    }
+    close(folder);
+}

@@ -1165,6 +1165,18 @@ void note_track_and_quit()
     loop.quit = 1;
 }
 
+// The program's own start in a small window with "--track track", ended at its third
+// frame with what the load said noted; true when the run ended well.
+bool start_on_track(const TempDir& home, const char* track)
+{
+    bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
+    start_in_process(home);
+    loop_io.frame_observer = note_track_and_quit;
+    front_end_install();
+    const char* argv[] = {"brovanta", "--track", track, nullptr};
+    return brovanta_main(3, const_cast<char**>(argv)) == 0;
+}
+
 }  // namespace
 
 // A track that the command line and the config name by another letter case than its
@@ -1781,13 +1793,8 @@ TEST(Startup, AnArchivesBadSizeRefusesItsTrackWithALineNamingIt)
                                             bvtest::saf_bytes({{"tracks/pack/terrain.hf",
                                                                 bvtest::read_file(BV_BUILD_DIR "/base_staging/tracks/flat/terrain.hf")},
                                                                {"tracks/pack/desc", "Packed"}}));
-            bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
-            start_in_process(home);
-            loop_io.frame_observer = note_track_and_quit;
-            front_end_install();
-            const char* argv[] = {"brovanta", "--track", "tracks/pack", nullptr};
             ConsoleCapture console;
-            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, bad + ": the run failed");
+            p.check(start_on_track(home, "tracks/pack"), bad + ": the run failed");
             p.same(load_seen, "Can't load track 'tracks/pack'", bad + ": the load");
             const std::string line = "Archive " + archive + " left out: its header's line 1 \"" + bad + "\": its size is " +
                                      (bad[1] == 'x' ? "not followed by one space" : "larger than 2147483647") + "\n";
@@ -1821,14 +1828,9 @@ TEST(Startup, APipeAtAnyFileOfATrackHasItsOneLine)
                 std::filesystem::remove(track + name);
                 p.check(mkfifo((track + name).c_str(), 0600) == 0, "no pipe made at " + name);
             }
-            bvtest::write_file(home / "xdg/Brovanta/config", "video_mode=Windowed\nxres=320\nyres=240\n");
-            start_in_process(home);
-            loop_io.frame_observer = note_track_and_quit;
-            front_end_install();
-            const char* argv[] = {"brovanta", "--track", "tracks/evil", nullptr};
             ConsoleCapture console;
             alarm(240);   // a read that waits on a pipe ends the run with a signal
-            p.check(brovanta_main(3, const_cast<char**>(argv)) == 0, "the run failed");
+            p.check(start_on_track(home, "tracks/evil"), "the run failed");
             alarm(0);
             const std::string what = row.pipes[0] + ", " + row.pipes.back() + ": ";
             p.same(load_seen, row.loads ? "" : "Can't load track 'tracks/evil'", what + "the load");
