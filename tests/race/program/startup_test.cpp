@@ -1711,6 +1711,17 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
     for (const auto& e : std::filesystem::directory_iterator(home))
         left += e.path().filename().string() + " ";
     EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
+    // A file of a few bytes on the disk that holds more than a game reads (a hole):
+    // refused before a byte of it is read. (Its other side is an archive of 2 GiB.)
+    fresh_share("tracks/pk");
+    const std::string hole = share + "/tracks/pk/hole";
+    bvtest::write_file(hole, "");
+    EXPECT_EQ(truncate(hole.c_str(), off_t(1) << 31), 0);
+    const pack_run holed = run_pack(home, "share", "out.saf");
+    EXPECT_EQ(holed.r.err, "saf_pack: tracks/pk/hole takes the archive past 2 GiB, more than a game reads; nothing "
+                           "written\n");
+    EXPECT_FALSE(stands(home + "/out.saf"));
+    std::filesystem::remove(hole);
     // The track folder given itself.
     const pack_run inner = run_pack(home, "share/tracks/pk", "out.saf");
     EXPECT_TRUE(inner.refused()) << inner.ended();
