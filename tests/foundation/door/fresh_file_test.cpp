@@ -4,7 +4,6 @@
 #include "foundation/door/set_record.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/door/whole_file.h"
-#include "support/console_capture.h"
 #include "support/file_size_limit.h"
 
 #include <dirent.h>
@@ -192,43 +191,53 @@ TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
         std::filesystem::remove_all(top);
     }
 
-    const std::string record = "set-record.tmp-000000000000.tmp-0123456789ab";
-    const std::string header = "brovanta file set 1\n";
-    // Lines of folders that are not there: settling them takes nothing.
-    const auto folders_of = [&](size_t bytes) {
-        std::string text = header;
-        const std::string name(200, 'n');
-        while (bytes - text.size() > 2 * (name.size() + 3))
-            text += "d\t" + name + "\n";
-        text += "d\t" + std::string(bytes - text.size() - 3, 'm') + "\n";
-        return text;
-    };
-    const auto entries_of = [&](size_t entries) {
-        std::string text = header;
-        for (size_t k = 0; k < entries; ++k)
-            text += "d\tn\n";
-        return text;
-    };
-    const struct {
-        std::string text;
-        bool settled;
-        const char* why;
-    } records[] = {
-        {folders_of(kSetRecordBytesMax), true, ""},
-        {folders_of(kSetRecordBytesMax + 1), false, "it is longer than any record a save writes"},
-        {entries_of(kSetRecordEntriesMax), true, ""},
-        {entries_of(kSetRecordEntriesMax + 1), false, "it holds more entries than a save places"},
-    };
-    for (const auto& r : records) {
-        ASSERT_TRUE(r.text.size() == kSetRecordBytesMax || r.text.size() == kSetRecordBytesMax + 1 ||
-                    r.text.size() < kSetRecordBytesMax);
-        write_file(dir / record, r.text);
-        const ConsoleCapture log;
-        EXPECT_EQ(set_record_settle(folder, record.c_str()), r.settled) << r.text.size() << " bytes";
-        EXPECT_EQ(std::filesystem::exists(dir / record), !r.settled) << r.text.size() << " bytes";
-        const std::string line = "Track folder " + dir.path() + ": the record of a save cut short left as it is: ";
-        EXPECT_EQ(log.text().find(line + r.why + "\n") != std::string::npos, !r.settled) << log.text();
-        std::filesystem::remove(dir / record);
-    }
     close(folder);
+
+    // The log is decided by its first line: the records are settled in a process of their own.
+    in_fresh_process([] {
+        Problems p;
+        TempDir dir;
+        LogFile log;
+        const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string record = "set-record.tmp-000000000000.tmp-0123456789ab";
+        const std::string header = "brovanta file set 1\n";
+        // Lines of folders that are not there: settling them takes nothing.
+        const auto folders_of = [&](size_t bytes) {
+            std::string text = header;
+            const std::string name(200, 'n');
+            while (bytes - text.size() > 2 * (name.size() + 3))
+                text += "d\t" + name + "\n";
+            text += "d\t" + std::string(bytes - text.size() - 3, 'm') + "\n";
+            return text;
+        };
+        const auto entries_of = [&](size_t entries) {
+            std::string text = header;
+            for (size_t k = 0; k < entries; ++k)
+                text += "d\tn\n";
+            return text;
+        };
+        const struct {
+            std::string text;
+            bool settled;
+            const char* why;
+        } records[] = {
+            {folders_of(kSetRecordBytesMax), true, ""},
+            {folders_of(kSetRecordBytesMax + 1), false, "it is longer than any record a save writes"},
+            {entries_of(kSetRecordEntriesMax), true, ""},
+            {entries_of(kSetRecordEntriesMax + 1), false, "it holds more entries than a save places"},
+        };
+        for (const auto& r : records) {
+            const std::string what = std::to_string(r.text.size()) + " bytes: ";
+            write_file(dir / record, r.text);
+            const size_t said = log.text().size();
+            p.check(set_record_settle(folder, record.c_str()) == r.settled, what + "settled");
+            p.check(std::filesystem::exists(dir / record) != r.settled, what + "the record removed");
+            const std::string line = "Track folder " + dir.path() + ": the record of a save cut short left as it is: ";
+            p.check((log.text().find(line + r.why + "\n", said) != std::string::npos) != r.settled,
+                    what + "the line:\n" + log.text().substr(said, 300));
+            std::filesystem::remove(dir / record);
+        }
+        close(folder);
+        return p.text;
+    });
 }
