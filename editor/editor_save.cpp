@@ -63,51 +63,82 @@ std::string kept_files_text(const std::vector<std::pair<std::string, at_name>>& 
 
 // The first save of a track the user folder does not hold takes along, in its own set,
 // every file the track's download brings of it that the save does not write itself:
-// from then on the user folder's folder alone brings the track. took: the line for the
-// log once the set is in place. False, with one line, when the track cannot be taken
-// along whole within the bytes a save may write.
-bool take_track_along(file_set* set, const std::string& track, std::string& took)
+// from then on the user folder's folder alone brings the track. Each is checked to fit
+// what the next start lists before a byte of it is copied. took: the line for the log
+// once the set is in place.
+take_copied take_track_along(file_set* set, const std::string& track, std::string& took)
 {
     if (track.empty())
-        return true;
+        return take_copied::whole;
     const std::string prefix = "@" + track + "/";
     std::vector<std::string> written;
     for (const std::string& name : file_set_names(set))
         if (name.compare(0, prefix.size(), prefix) == 0)
             written.push_back(name.substr(prefix.size()));
-    const track_take take = track_take_list(track, written);
+    track_take take;
+    track_take_list(take, track, written, file_set_track_names(set));
     if (take.refused)
-        return false;
+        return take_copied::failed;
+    std::vector<std::string> names;
+    for (const taken_file& file : take.files)
+        names.push_back(file.name);
+    if (!file_set_fits(set, names))
+        return take_copied::failed;
     if (take.files.empty())
-        return true;
+        return take_copied::whole;
     char line[1400];
     const int64_t bytes = file_set_bytes(set) + take.bytes;
     if (bytes > editor_save_bytes_max) {
         format_string(line, sizeof line,
                       "Save of %s refused: with the %zu files it takes along it would write %lld bytes, past the "
-                      "%lld bytes a save may write",
+                      "%lld bytes a save may write; nothing was written",
                       track.c_str(), take.files.size(), (long long)bytes, (long long)editor_save_bytes_max);
         console_print(line);
-        return false;
+        return take_copied::failed;
     }
-    for (const taken_file& file : take.files) {
-        // The bytes as they stand in the download, a ".gz" entry still packed.
-        vfs_file* from = vfs_open_entry(file.entry);
-        const bool copied = file_set_take(set, file.name, from, file.size, file.last) == 1;
-        if (from)
-            vfs_close(from);
-        if (!copied) {
-            format_string(line, sizeof line, "Save of %s refused: its file %s could not be copied from %s",
-                          track.c_str(), data_name_shown(file.name.c_str()).c_str(),
-                          data_name_shown(take.from.c_str()).c_str());
-            console_print(line);
-            return false;
-        }
-    }
+    const take_copied copied = track_take_copy(set, take, editor_save_bytes_max - file_set_bytes(set));
     format_string(line, sizeof line, "Track %s: saved whole into the user folder, with the %zu files %s brings of it",
                   track.c_str(), take.files.size(), data_name_shown(take.from.c_str()).c_str());
     took = line;
-    return true;
+    return copied;
+}
+
+// One go of the save: its outcome, changed when a file taken along changed while it was
+// copied (nothing of the go is left then).
+take_copied save_once(const std::string& track)
+{
+    file_set* set = file_set_begin(track);
+    bool ok = write_billboards(set) == 1;
+    ok = write_statues(set) == 1 && ok;
+    ok = terrain_save(editor_state.terrain, set) == 1 && ok;
+    ok = write_timing_gates(set) == 1 && ok;
+    ok = write_edinfo(set) == 1 && ok;
+    std::string took;
+    const take_copied taken = ok ? take_track_along(set, track, took) : take_copied::failed;
+    if (taken == take_copied::changed) {
+        file_set_abandon(set);
+        return taken;
+    }
+    if (!ok || taken != take_copied::whole)
+        file_set_fail(set);
+    // A file the load could not read, or whose left-out lines are more than a save
+    // writes back, stays as it was: its edits are not on disk, and the status says so.
+    const std::string kept = kept_files_text(file_set_kept(set));
+    if (!file_set_commit(set)) {
+        editor_state.status_text = "Save failed!";
+        return take_copied::failed;
+    }
+    if (!took.empty())
+        qorl_log("%s\n", took.c_str());
+    if (kept.empty()) {
+        editor_state.terrain->change_flags &= ~2;
+        editor_state.status_text = "Saved!";
+        return take_copied::whole;
+    }
+    static std::string partly;
+    partly = "Saved, but " + kept;
+    editor_state.status_text = partly.c_str();
+    return take_copied::whole;
 }
 
 }  // namespace
@@ -120,30 +151,15 @@ void editor_save()
     if (!track_folder || strcmp(terrain_folder(), track_folder) != 0)
         sweep_leftovers(terrain_folder());
     const std::string track = track_folder ? download_of((std::string(track_folder) + "/x").c_str()).track() : "";
-    file_set* set = file_set_begin(track);
-    bool ok = write_billboards(set) == 1;
-    ok = write_statues(set) == 1 && ok;
-    ok = terrain_save(editor_state.terrain, set) == 1 && ok;
-    ok = write_timing_gates(set) == 1 && ok;
-    ok = write_edinfo(set) == 1 && ok;
-    std::string took;
-    if (!ok || !take_track_along(set, track, took))
-        file_set_fail(set);
-    // A file the load could not read, or whose left-out lines are more than a save
-    // writes back, stays as it was: its edits are not on disk, and the status says so.
-    const std::string kept = kept_files_text(file_set_kept(set));
-    if (!file_set_commit(set)) {
-        editor_state.status_text = "Save failed!";
+    // A file that changes while it is taken along never lands: the save starts again
+    // once, from the download as it stands then.
+    if (save_once(track) != take_copied::changed)
         return;
-    }
-    if (!took.empty())
-        qorl_log("%s\n", took.c_str());
-    if (kept.empty()) {
-        editor_state.terrain->change_flags &= ~2;
-        editor_state.status_text = "Saved!";
+    qorl_log("Save of %s: a file it takes along changed while it was copied; the save starts again\n", track.c_str());
+    if (save_once(track) != take_copied::changed)
         return;
-    }
-    static std::string partly;
-    partly = "Saved, but " + kept;
-    editor_state.status_text = partly.c_str();
+    const std::string line = "Save of " + track + " refused: the files it takes along changed while they were copied; "
+                             "nothing was written, and the edit is still open";
+    console_print(line.c_str());
+    editor_state.status_text = "Save failed!";
 }

@@ -151,8 +151,13 @@ bool os_read_exactly(int fd, void* bytes, size_t n)
 
 bool os_flush_to_disk(FILE* file)
 {
+    return os_flush_whole(fileno(file));
+}
+
+bool os_flush_whole(int fd)
+{
     ++flushes.whole;
-    return fsync(fileno(file)) == 0;
+    return fsync(fd) == 0;
 }
 
 namespace {
@@ -166,13 +171,14 @@ bool unsupported(int error)
 
 bool os_write_out_begin(int fd)
 {
+    ++flushes.written_out;
     // Where a range cannot be written out, the wait puts the whole file on the disk.
     return sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 || unsupported(errno);
 }
 
 bool os_write_out(int fd)
 {
-    ++flushes.written_out;
+    ++flushes.waited;
     const unsigned flags = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     if (sync_file_range(fd, 0, 0, flags) == 0)
         return true;

@@ -38,21 +38,24 @@ bool os_write_all(int fd, const void* bytes, size_t n);
 bool os_read_exactly(int fd, void* bytes, size_t n);
 // Pushes a flushed file's bytes to the disk; false when the system reports an error.
 bool os_flush_to_disk(FILE* file);
-// A file of a many-file save: its bytes written out to the disk and waited for, without
-// the barrier that makes them last (os_disk_barrier, once for the whole save). False
-// when writing any of it failed. os_write_out_begin only starts the writing, so that a
-// save's files go to the disk together while it writes the next ones.
+// A file of a many-file save: os_write_out_begin starts writing its bytes out to the
+// disk and returns, so that a save's files go to the disk together; os_write_out waits
+// until they are out (written, not yet behind a barrier). False when writing any of it
+// failed.
 bool os_write_out_begin(int fd);
 bool os_write_out(int fd);
 // The barrier after a save's write-outs: whatever the file system of fd was given
 // before it is on the disk once it returns (an fsync of the open file or folder fd,
 // never of the whole file system, which would wait for every other program's writes).
 bool os_disk_barrier(int fd);
+// The open file fd put on the disk on its own, and its size with it.
+bool os_flush_whole(int fd);
 // What this process has asked of the disk: files put on it each on their own, files
-// written out for a barrier, and barriers.
+// whose writing out was begun and waited for, and barriers.
 struct os_flush_counts {
     long whole = 0;
     long written_out = 0;
+    long waited = 0;
     long barriers = 0;
 };
 os_flush_counts os_flushes_made();

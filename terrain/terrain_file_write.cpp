@@ -35,13 +35,11 @@ int terrain_write_file(const char* folder, const char* name, int (*writer)(vfs_f
     fresh_file w;
     bool ok = false;
     if (!target.empty() && set) {
-        // The set places it with the others.
-        ok = file_set_open(set, target, &w) && file_set_add(set, target, &w, writer(w.f, context) == 1, false);
+        // The set places it with the others; a step of its own that fails fails it.
+        ok = file_set_open(set, target, &w) && file_set_add(set, &w, writer(w.f, context) == 1);
     } else if (!target.empty()) {
         ok = fresh_file_open(target.c_str(), &w) && fresh_file_close(&w, writer(w.f, context) == 1);
     }
-    if (!ok && set)
-        file_set_fail(set);
     if (!ok) {
         char text[1024];
         format_string(text, sizeof text, "Can't open '%.950s'", name);

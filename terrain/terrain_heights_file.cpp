@@ -262,29 +262,24 @@ int terrain_write_heights(terrain_state* t, const char* folder, file_set* set)
     // with one track's range over the other's image loads neither, so terrain.hf first
     // becomes a header with the new samples inline, which never reads the image; the
     // new image goes in under it, then the header alone. At every moment, a failure's
-    // putting back included, the next load gives the old heights or the new ones. All
-    // three land after every other file of the set: a track's folder holds its track
-    // once its heights stand there.
+    // putting back included, the next load gives the old heights or the new ones. The
+    // set lands all three after every other file: a track's folder holds its track once
+    // its heights stand there.
     const std::string png = terrain_write_name(folder, "terrain.png");
     const std::string hf = terrain_write_name(folder, "terrain.hf");
     if (!set || hf.empty())
         return 0;
     fresh_file bridge_file, png_file, hf_file;
-    const bool bridge_ok =
-        file_set_open(set, hf, &bridge_file) &&
-        file_set_add(set, hf, &bridge_file, write_inline(bridge_file.f, t, file_low, file_high, samples.data()), true);
-    const bool png_ok =
-        bridge_ok && file_set_open(set, png, &png_file) &&
-        file_set_add(set, png, &png_file, png_write_gray16_to(png_file.f, samples.data(), t->size, t->size) == 1, true);
+    const bool bridge_ok = file_set_open(set, hf, &bridge_file) &&
+                           file_set_add(set, &bridge_file, write_inline(bridge_file.f, t, file_low, file_high, samples.data()));
+    const bool png_ok = bridge_ok && file_set_open(set, png, &png_file) &&
+                        file_set_add(set, &png_file, png_write_gray16_to(png_file.f, samples.data(), t->size, t->size) == 1);
     const bool hf_ok =
         png_ok && file_set_open(set, hf, &hf_file) &&
-        file_set_add(set, hf, &hf_file,
-                     vfs_printf(hf_file.f, "%d %f %f %f\n", t->n, double(t->cell), double(file_low), double(file_high)) > 0,
-                     true);
-    // A failure fails the set, whose commit then removes the temporaries already in it.
-    if (!hf_ok) {
+        file_set_add(set, &hf_file,
+                     vfs_printf(hf_file.f, "%d %f %f %f\n", t->n, double(t->cell), double(file_low), double(file_high)) > 0);
+    // A failure fails the set, whose commit then removes the files already in it.
+    if (!hf_ok)
         say("Can't open '%.950s'", png_ok || !bridge_ok ? "terrain.hf" : "terrain.png");
-        file_set_fail(set);
-    }
     return hf_ok ? 1 : 0;
 }

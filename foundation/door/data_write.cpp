@@ -11,14 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Names tried before giving up: a folder would have to hold this many of our
-// unguessable names already.
-constexpr int kNameTries = 64;
-
-}  // namespace
-
 FILE* data_place_temp(const data_place& place, std::string& temp_leaf)
 {
     temp_leaf.clear();
@@ -29,24 +21,16 @@ FILE* data_place_temp(const data_place& place, std::string& temp_leaf)
     // copy's sweep could take this temporary for a leftover.
     if (place.own && !running_lock_for_writing())
         return nullptr;
-    for (int k = 0; k < kNameTries; ++k) {
-        const std::string name = temp_mark_leaf(place.leaf);
-        const int fd = openat(place.folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            // Only a taken name (by a file or a link) makes another name worth trying.
-            if (errno != EEXIST)
-                break;
-            continue;
-        }
-        temp_mark_hold(fd);
-        if (FILE* file = fdopen(fd, "wb")) {
-            temp_leaf = name;
-            return file;
-        }
-        close(fd);
-        unlinkat(place.folder, name.c_str(), 0);
-        break;
+    std::string name;
+    const int fd = temp_mark_make_file(place.folder, place.leaf, name);
+    if (fd < 0)
+        return nullptr;
+    if (FILE* file = fdopen(fd, "wb")) {
+        temp_leaf = name;
+        return file;
     }
+    close(fd);
+    unlinkat(place.folder, name.c_str(), 0);
     return nullptr;
 }
 
@@ -77,24 +61,30 @@ bool data_links_refused(int error)
 
 placed_new data_place_rename_new(int folder, const std::string& temp_leaf, const std::string& leaf)
 {
-    const char* temp = temp_leaf.c_str();
-    int error = EINVAL;
-    if (!door_faults_now().without_rename_noreplace) {
-        if (renameat2(folder, temp, folder, leaf.c_str(), RENAME_NOREPLACE) == 0)
+    return data_place_rename_new(folder, temp_leaf, folder, leaf);
+}
+
+placed_new data_place_rename_new(int from_folder, const std::string& from, int to_folder, const std::string& to)
+{
+    const char* temp = from.c_str();
+    const int answer = door_faults_now().rename_noreplace_answer;
+    int error = answer;
+    if (answer == 0) {
+        if (renameat2(from_folder, temp, to_folder, to.c_str(), RENAME_NOREPLACE) == 0)
             return placed_new::placed;
         error = errno;
     }
     if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
-        if (data_place_link(folder, temp, folder, leaf.c_str()) == 0) {
-            unlinkat(folder, temp, 0);
+        if (data_place_link(from_folder, temp, to_folder, to.c_str()) == 0) {
+            unlinkat(from_folder, temp, 0);
             return placed_new::placed;
         }
         error = errno;
         if (data_links_refused(error) && running_lock_for_writing()) {
             struct stat st;
-            if (fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (fstatat(to_folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 return placed_new::taken;
-            if (errno == ENOENT && renameat(folder, temp, folder, leaf.c_str()) == 0)
+            if (errno == ENOENT && renameat(from_folder, temp, to_folder, to.c_str()) == 0)
                 return placed_new::placed;
             error = errno;
         }

@@ -29,6 +29,8 @@ enum class placed_new {
 // at and then renamed to, only while this copy holds the running lock (running_lock.h),
 // so that no other copy of the game writes between the look and the rename.
 placed_new data_place_rename_new(int folder, const std::string& temp_leaf, const std::string& leaf);
+// The same from one open folder to another of the same file system.
+placed_new data_place_rename_new(int from_folder, const std::string& from, int to_folder, const std::string& to);
 
 // A second name for the entry from of from_folder at to in to_folder, never replacing
 // what stands there (linkat, or the test's seam, door_faults.h); errno set on failure.

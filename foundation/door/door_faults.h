@@ -19,9 +19,10 @@ struct door_faults {
     // a filter refusing it (EPERM) does, so the read step chosen is the walk
     // (download.h); 0 asks the kernel.
     int openat2_answer = 0;
-    // A file is placed under a name of its own as on a file system without the
-    // no-replace rename (data_write.h).
-    bool without_rename_noreplace = false;
+    // Every rename that refuses to replace answers -1 with this errno, as a file system
+    // without it does (EINVAL, ENOSYS or EOPNOTSUPP), so a file is placed under a name of
+    // its own the other way (data_write.h); 0 asks the kernel.
+    int rename_noreplace_answer = 0;
     // The call that gives an entry a second name, with linkat()'s arguments (names
     // within open folders) and result (errno set on failure); null for the system's own.
     int (*link)(int from_folder, const char* from, int to_folder, const char* to) = nullptr;

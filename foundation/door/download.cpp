@@ -60,7 +60,10 @@ bool download_names_heights(const char* name)
         const size_t t = strlen(tail);
         return n >= t && strcasecmp(name + n - t, tail) == 0;
     };
-    return ends("/terrain.hf") || ends("/terrain.hf.gz");
+    for (const char* heights : kTrackHeightsFiles)
+        if (n > strlen(heights) && name[n - strlen(heights) - 1] == '/' && ends(heights))
+            return true;
+    return false;
 }
 
 std::string download_track_of_heights(const char* name)

@@ -49,6 +49,11 @@ struct download_name {
 };
 download_name download_of(const char* name);
 
+// The names of a track's heights directly in its folder, in any letter case: the file
+// (packed or not), and the picture it reads its samples from when they are not inline.
+inline constexpr const char* kTrackHeightsFiles[] = {"terrain.hf", "terrain.hf.gz"};
+inline constexpr const char* kTrackHeightsPicture = "terrain.png";
+
 // The track whose heights name is ("tracks/<x>/terrain.hf" or ".hf.gz", the file's
 // name in any letter case, as tracks made where names ignore case spell it): its
 // track() spelling. Empty for any other name: a folder holding heights anywhere but

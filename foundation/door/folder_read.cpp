@@ -15,6 +15,8 @@ int folder_read(int fd, const std::function<bool(const dirent& entry)>& take)
             close(listed);
         return error;
     }
+    // The copy shares its place in the folder with fd: an earlier read left it at the end.
+    rewinddir(dir);
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 && !take(*entry)) {

@@ -25,6 +25,7 @@ struct fresh_file {
     data_place place;         // the target's folder, open, and the target's name in it
     std::string temp_leaf;    // the temporary's name in that folder
     int hold = -1;            // the temporary's lock, kept until it is placed or removed
+    std::string set_name;     // in a file set (file_set.h): the data name it lands at
 };
 
 // name: a data path ("@tracks/t/edinfo" lands in the user folder) or a plain path;

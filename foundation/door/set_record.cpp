@@ -2,6 +2,8 @@
 
 #include "foundation/door/data_name.h"
 #include "foundation/door/data_place.h"
+#include "foundation/door/data_write.h"
+#include "foundation/door/game_stamp.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/door/track_held.h"
 #include "foundation/os_paths.h"
@@ -18,10 +20,7 @@
 
 namespace {
 
-// Marked itself, so that no data name, and so no temporary of one, can be it.
-constexpr const char* kRecordLeaf = "set-record.tmp-000000000000";
 constexpr const char* kHeader = "brovanta file set 1\n";
-constexpr int kNameTries = 64;
 
 // One line of a record; false when it is none a set writes.
 bool parse_entry(const std::string& line, set_record_entry& e)
@@ -66,10 +65,10 @@ std::vector<set_record_entry> parse(const std::string& bytes, const char*& why)
     for (size_t at = strlen(kHeader); at < bytes.size();) {
         const size_t end = bytes.find('\n', at);
         set_record_entry e;
-        why = end == std::string::npos                                ? "its last line is cut short"
-              : entries.size() >= kSetRecordEntriesMax                 ? "it holds more entries than a save places"
-              : !parse_entry(bytes.substr(at, end - at), e)             ? "a line of it is no entry"
-                                                                       : nullptr;
+        why = end == std::string::npos                          ? "its last line is cut short"
+              : entries.size() >= kSetRecordEntriesMax           ? "it holds more entries than a save places"
+              : !parse_entry(bytes.substr(at, end - at), e)       ? "a line of it is no entry"
+                                                                 : nullptr;
         if (why)
             return {};
         entries.push_back(std::move(e));
@@ -78,13 +77,20 @@ std::vector<set_record_entry> parse(const std::string& bytes, const char*& why)
     return entries;
 }
 
+// The entry's name in its folder, opened by a walk from the track's folder through no
+// link and making nothing; false when that walk ends short.
+bool walk_to(int dir, const std::string& shown, const std::string& below, data_place& place)
+{
+    return data_place_open_below(dir, shown, below, place, true, true, false);
+}
+
 // Takes one entry back: a file only while its name holds the very file the set placed
-// (a kept old file then goes back over it), a folder only while it is empty. Reached
-// from the track's folder through no link.
+// (a kept old file then goes back over it; where the file was not placed, the old file
+// stands at its name and its second name goes), a folder only while it is empty.
 void take_back(int dir, const std::string& shown, const set_record_entry& e)
 {
     data_place place;
-    if (!data_place_open_below(dir, shown, e.below, place, true, true, false))
+    if (!walk_to(dir, shown, e.below, place))
         return;
     struct stat st;
     const char* leaf = place.leaf.c_str();
@@ -94,76 +100,90 @@ void take_back(int dir, const std::string& shown, const set_record_entry& e)
                uint64_t(st.st_ino) == e.inode) {
         if (e.aside.empty() || renameat(place.folder, e.aside.c_str(), place.folder, leaf) != 0)
             unlinkat(place.folder, leaf, 0);
+    } else if (!e.aside.empty()) {
+        unlinkat(place.folder, e.aside.c_str(), 0);
     }
     data_place_close(place);
 }
 
-// The open folder's path, for the lines.
-std::string folder_shown(int dir)
+// Once the save landed, its kept old files go.
+void drop_aside(int dir, const std::string& shown, const set_record_entry& e)
 {
-    char path[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(dir);
-    const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string("a track folder");
+    data_place place;
+    if (!e.folder && !e.aside.empty() && walk_to(dir, shown, e.below, place))
+        unlinkat(place.folder, e.aside.c_str(), 0);
+    data_place_close(place);
 }
 
 }  // namespace
 
-bool set_record_write(int track_folder, const std::vector<set_record_entry>& entries, std::string& leaf, int* hold)
+std::string set_record_bytes(const std::vector<set_record_entry>& entries)
 {
+    if (entries.size() > kSetRecordEntriesMax)
+        return {};
     std::string bytes = kHeader;
     for (const set_record_entry& e : entries)
         bytes += e.folder ? "d\t" + e.below + "\n"
                           : "f\t" + std::to_string(e.inode) + "\t" + e.below + "\t" + e.aside + "\n";
+    return bytes.size() <= kSetRecordBytesMax ? bytes : std::string();
+}
+
+bool set_record_write(int stage, int track_folder, const std::string& bytes, bool (*to_disk)(int fd), int* hold)
+{
     *hold = -1;
-    for (int k = 0; k < kNameTries; ++k) {
-        leaf = temp_mark_leaf(kRecordLeaf);
-        const int fd = openat(track_folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            break;
-        temp_mark_hold(fd);
-        if (os_write_all(fd, bytes.data(), bytes.size()) && os_write_out(fd)) {
-            *hold = fd;
-            return true;
-        }
-        close(fd);
-        unlinkat(track_folder, leaf.c_str(), 0);
-        break;
+    std::string temp;
+    const int fd = temp_mark_make_file(stage, kSetRecordLeaf, temp);
+    if (fd < 0)
+        return false;
+    // Stamped once its bytes are in: only the game's own write gives it that time.
+    bool ok = !bytes.empty() && os_write_all(fd, bytes.data(), bytes.size()) && game_stamp_put(stage, temp) &&
+              to_disk(fd);
+    int error = ok ? 0 : errno ? errno : EIO;
+    if (ok) {
+        const placed_new placed = data_place_rename_new(stage, temp, track_folder, kSetRecordLeaf);
+        ok = placed == placed_new::placed;
+        error = placed == placed_new::taken ? EEXIST : errno;
     }
-    leaf.clear();
+    if (ok) {
+        *hold = fd;
+        return true;
+    }
+    close(fd);
+    unlinkat(stage, temp.c_str(), 0);
+    errno = error;
     return false;
 }
 
-void set_record_remove(int track_folder, const std::string& leaf, int hold)
+void set_record_remove(int track_folder, int hold)
 {
-    if (!leaf.empty())
-        unlinkat(track_folder, leaf.c_str(), 0);
+    unlinkat(track_folder, kSetRecordLeaf, 0);
     if (hold >= 0)
         close(hold);
 }
 
 bool set_record_is(const char* name)
 {
-    const size_t length = strlen(kRecordLeaf);
-    return strncmp(name, kRecordLeaf, length) == 0 && strlen(name) == length + kTempMarkLength && temp_mark_is(name);
+    return strcmp(name, kSetRecordLeaf) == 0;
 }
 
-bool set_record_settle(int dir, const char* name)
+record_settled set_record_settle(int dir, const std::string& shown)
 {
-    // What stands at a record's name and is no file is swept as any leftover is.
-    const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // One look: a name nobody stands at, or a file the game did not write, is no record.
+    bool folder = false;
+    const stamp_seen seen = game_stamp_seen(dir, kSetRecordLeaf, &folder);
+    if (folder || (seen != stamp_seen::borne && seen != stamp_seen::no_stamps))
+        return record_settled::none;
+    const int fd = openat(dir, kSetRecordLeaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             close(fd);
-        return temp_mark_sweep(dir, name);
+        return record_settled::none;
     }
     // A save under way holds its record.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
-        return false;
+        return record_settled::left;
     }
     std::string bytes;
     const char* why = nullptr;
@@ -178,7 +198,6 @@ bool set_record_settle(int dir, const char* name)
     if (!why)
         entries = parse(bytes, why);
     const track_held heights = why ? track_held::unknown : data_heights_stand(dir);
-    const std::string shown = folder_shown(dir);
     if (!why && heights == track_held::unknown)
         why = "the track's heights could not be looked at";
     if (why) {
@@ -186,16 +205,18 @@ bool set_record_settle(int dir, const char* name)
         qorl_log("Track folder %s: the record of a save cut short left as it is: %s\n",
                  data_name_shown(shown.c_str()).c_str(), why);
         close(fd);
-        return false;
+        return record_settled::left;
     }
-    size_t taken = 0;
-    if (heights == track_held::no)
-        for (size_t k = entries.size(); k-- > 0; ++taken)
+    if (heights == track_held::no) {
+        for (size_t k = entries.size(); k-- > 0;)
             take_back(dir, shown, entries[k]);
-    if (taken > 0)
         qorl_log("Track folder %s: a save cut short before the track's heights landed taken back (%zu names)\n",
-                 data_name_shown(shown.c_str()).c_str(), taken);
-    const bool gone = unlinkat(dir, name, 0) == 0;
+                 data_name_shown(shown.c_str()).c_str(), entries.size());
+    } else {
+        for (const set_record_entry& e : entries)
+            drop_aside(dir, shown, e);
+    }
+    unlinkat(dir, kSetRecordLeaf, 0);
     close(fd);
-    return gone;
+    return record_settled::settled;
 }

@@ -1,5 +1,6 @@
 #include "foundation/door/track_held.h"
 
+#include "foundation/door/download.h"
 #include "foundation/door/folder_read.h"
 #include "foundation/door/open_beneath.h"
 #include "foundation/door/search_folders.h"
@@ -16,10 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* kHeights[] = {"terrain.hf", "terrain.hf.gz"};
-// The picture "terrain.hf" reads its samples from when they are not inline.
-constexpr const char* kHeightsPicture = "terrain.png";
 
 // Names read in one folder before the look gives up: as many as the listing reads in
 // one folder.
@@ -75,7 +72,7 @@ track_held data_heights_stand(int dir)
 {
     track_held held = track_held::no;
     struct stat st;
-    for (const char* heights : kHeights) {
+    for (const char* heights : kTrackHeightsFiles) {
         if (fstatat(dir, heights, &st, AT_SYMLINK_NOFOLLOW) == 0)
             return track_held::yes;
         if (!absent(errno))
@@ -90,7 +87,7 @@ track_held data_heights_stand(int dir)
             held = track_held::unknown;
             return false;
         }
-        for (const char* heights : kHeights)
+        for (const char* heights : kTrackHeightsFiles)
             if (strcasecmp(entry.d_name, heights) == 0)
                 held = track_held::yes;
         return held == track_held::no;
@@ -100,10 +97,10 @@ track_held data_heights_stand(int dir)
 
 bool data_track_heights_name(const std::string& below)
 {
-    for (const char* heights : kHeights)
+    for (const char* heights : kTrackHeightsFiles)
         if (strcasecmp(below.c_str(), heights) == 0)
             return true;
-    return strcasecmp(below.c_str(), kHeightsPicture) == 0;
+    return strcasecmp(below.c_str(), kTrackHeightsPicture) == 0;
 }
 
 std::vector<track_held> data_user_holds_tracks(const std::vector<std::string>& tracks)
@@ -137,9 +134,13 @@ track_held data_user_holds_track(const std::string& track)
     return data_user_holds_tracks({track}).front();
 }
 
-track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max)
+track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max,
+                                  size_t* marked)
 {
     names.clear();
+    size_t marks = 0;
+    if (marked)
+        *marked = 0;
     const char* x = folder_of(track);
     const int tracks = x ? open_user_tracks() : -1;
     if (tracks < 0)
@@ -163,13 +164,15 @@ track_names data_user_track_names(const std::string& track, std::vector<std::str
             break;
         }
         const int failed = folder_read(fd, [&](const dirent& entry) {
-            // The game's own temporaries (a save's under way among them) are no names of the player's.
-            if (temp_mark_is(entry.d_name))
-                return true;
             struct stat st;
             if (++seen > max) {
                 answer = track_names::too_many;
                 return false;
+            }
+            // The game's own temporaries are no names of the player's.
+            if (temp_mark_is(entry.d_name)) {
+                ++marks;
+                return true;
             }
             if (fstatat(fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 answer = track_names::unknown;
@@ -185,5 +188,7 @@ track_names data_user_track_names(const std::string& track, std::vector<std::str
         close(fd);
     }
     close(dir);
+    if (marked)
+        *marked = marks;
     return answer;
 }

@@ -38,9 +38,12 @@ bool data_track_heights_name(const std::string& below);
 
 // The names below the user folder's folder of track, each relative to it ("desc",
 // "models/", "models/a.jm"; a folder's with a "/" after it), as spelt, in no order;
-// folders are walked, never a link.
+// folders are walked, never a link. Names bearing the game's mark are no names of the
+// player's, but the listing reads them all the same: *marked counts them.
 // nothing when there is no such folder; unknown when a look failed; too_many when more
-// than max names stand there (the caller takes nothing it cannot see). The edit's first
-// save asks which names the player holds, so that no copy lands beside them.
+// than max names, marked ones included, stand there (the caller takes nothing it cannot
+// see). The edit's save asks which names the player holds, so that no copy lands beside
+// them, and how many the folder will hold once it lands.
 enum class track_names { read, nothing, unknown, too_many };
-track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max);
+track_names data_user_track_names(const std::string& track, std::vector<std::string>& names, size_t max,
+                                  size_t* marked = nullptr);

@@ -78,7 +78,10 @@ bool list_archive(growable_array* entries, int index, int priority, listing_budg
     }
     if (file && budget.spin)
         budget.spin();
-    const int read = file ? read_archive_into(entries, file, container, priority, std::min(allowed, total)) : 0;
+    archive_header header;
+    const int read = file ? read_archive_into(entries, file, container, priority, std::min(allowed, total), &header) : 0;
+    if (header.length > 0)
+        archive_identity_header(container, header);
     listing_counts.entries_read += read;
     *left -= read;
     if (to_total)

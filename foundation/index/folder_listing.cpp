@@ -13,11 +13,14 @@
 //
 // The start's build also sweeps: in the folders the game writes, reached without a
 // link, what killed writes left is removed as the listing reads the folder, so the
-// user folder is walked once and the sweep spends what the listing does. A name that
-// bears the game's mark (door/temp_mark.h) is never listed.
+// user folder is walked once and the sweep spends what the listing does; a save cut
+// short in a track's folder is settled by its record before the folder is read. What
+// the game left (door/temp_mark.h) is never listed; a name that only bears its mark is
+// refused with its line, as any other.
 #include "foundation/index/folder_listing.h"
 
 #include "foundation/door/download.h"
+#include "foundation/door/set_record.h"
 #include "foundation/growable_array.h"
 #include "foundation/index/folder_names.h"
 #include "foundation/index/listing_budget.h"
@@ -185,6 +188,10 @@ void list_child(listing_walk& l, const std::string& dir, int fd, int depth, bool
             list_download(l, path, child, 1, name, l.budget.trusted || download_is_game_folder(name),
                           real && download_is_written_folder(name));
     } else if (is_tracks(l, dir, depth)) {
+        // A save cut short is settled before its folder is read, whatever else it holds:
+        // the record bounds its own work, and the folder is listed as the save left it.
+        if (real)
+            set_record_settle(child, path);
         list_download(l, path, child, depth + 1, path.substr(l.top_length), false, real);
     } else {
         list_folder(l, path, child, depth + 1, real);

@@ -1,6 +1,7 @@
 #include "foundation/index/folder_names.h"
 
 #include "foundation/door/folder_read.h"
+#include "foundation/door/set_record.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/index/leftover_sweep.h"
 #include "foundation/index/listing_downloads.h"
@@ -57,12 +58,12 @@ names_read walk_sorted_names(listing_walk& l, int fd, std::vector<std::string>& 
             result = names_read::too_many;
             return false;
         }
-        if (temp_mark_is(entry.d_name)) {
-            if (sweep && entry.d_type != DT_DIR)
-                leftovers.emplace_back(entry.d_name);
-        } else {
+        // What the game left is never listed, and swept where the game writes; a name
+        // that only looks like it is listed, or refused with its line, as any other.
+        if (!temp_mark_is(entry.d_name) || !temp_mark_ours(fd, entry.d_name))
             names.emplace_back(entry.d_name);
-        }
+        else if (sweep && entry.d_type != DT_DIR && !set_record_is(entry.d_name))
+            leftovers.emplace_back(entry.d_name);
         return true;
     });
     if (*error != 0)

@@ -82,6 +82,11 @@ inline constexpr listing_bounds kListingBounds{
     .archive_entries = 250000,
 };
 
+// Folders below a track's own folder that the listing reads ("tracks/<x>/a/b/file" lies two
+// below it): what a save may write there, and how deep the sweep of a save's staging
+// folder goes.
+inline constexpr int kTrackFolderDepth = kListingBounds.depth - 2;
+
 // The work the listing and the sweeps of leftovers have done in this process.
 struct listing_work {
     long folders_read = 0;   // folders opened and read

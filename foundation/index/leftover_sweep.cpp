@@ -1,6 +1,7 @@
 #include "foundation/index/leftover_sweep.h"
 
 #include "foundation/door/data_place.h"
+#include "foundation/door/download.h"
 #include "foundation/door/running_lock.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/door/set_record.h"
@@ -24,13 +25,18 @@ int leftover_sweep_folder(const std::string& folder, int max_names)
         data_place_close(place);
         return 0;
     }
+    // A save cut short in a track's own folder is settled first: it may put back a kept
+    // old file the sweep would take.
+    const char* relative = folder[0] == '@' ? folder.c_str() + 1 : data_user_relative(folder.c_str());
+    if (relative && download_of((std::string(relative) + "/x").c_str()).track() == relative)
+        set_record_settle(place.folder, place.target.substr(0, place.target.size() - 2));
     std::vector<std::string> leftovers;
     int names = 0;
     folder_names_read(place.folder, [&](const dirent& entry) {
         // A folder the listing would skip costs a save no more than the listing.
         if (++names > max_names)
             return false;
-        if (temp_mark_is(entry.d_name))
+        if (temp_mark_is(entry.d_name) && !set_record_is(entry.d_name))
             leftovers.emplace_back(entry.d_name);
         return true;
     });
@@ -44,14 +50,9 @@ int leftover_sweep_folder(const std::string& folder, int max_names)
 
 int leftover_sweep_names(int dir, const std::vector<std::string>& names, bool folders)
 {
-    // A save's record first: it may put back a kept old file the sweep would take.
     int removed = 0;
     for (const std::string& name : names)
-        if (set_record_is(name.c_str()))
-            removed += set_record_settle(dir, name.c_str()) ? 1 : 0;
-    for (const std::string& name : names)
-        if (!set_record_is(name.c_str()))
-            removed += temp_mark_sweep(dir, name.c_str(), folders) ? 1 : 0;
+        removed += temp_mark_sweep(dir, name.c_str(), folders) == swept::gone ? 1 : 0;
     listing_counts.swept += removed;
     return removed;
 }

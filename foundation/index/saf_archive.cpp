@@ -153,8 +153,17 @@ void tell_malformed(const char* container_path, const header_fault& fault)
 
 }  // namespace
 
-int read_archive_into(growable_array* entries, FILE* file, char* container_path, int priority, int max_entries)
+uint64_t archive_header_digest(uint64_t digest, const char* bytes, size_t n)
 {
+    for (size_t k = 0; k < n; ++k)
+        digest = (digest ^ static_cast<unsigned char>(bytes[k])) * 1099511628211ull;
+    return digest;
+}
+
+int read_archive_into(growable_array* entries, FILE* file, char* container_path, int priority, int max_entries,
+                      archive_header* header)
+{
+    uint64_t digest = kArchiveDigestStart;
     const int first = entries->count;
     int64_t header_length = 0;
     int64_t data_length = 0;
@@ -178,6 +187,7 @@ int read_archive_into(growable_array* entries, FILE* file, char* container_path,
             break;
         }
         header_length += static_cast<int64_t>(length);
+        digest = archive_header_digest(digest, line, length);
         line[length - 1] = '\0';
         // The bound is checked before the line is taken, so an archive of millions of
         // entries costs no more than its first few.
@@ -201,6 +211,8 @@ int read_archive_into(growable_array* entries, FILE* file, char* container_path,
         if (r == line_result::end) {
             place_entries(entries, first, header_length);
             ok = true;
+            if (header)
+                *header = {header_length, digest};
             break;
         }
     }

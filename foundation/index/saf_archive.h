@@ -15,6 +15,8 @@
 // out with "..", say) is left out on its own: its bytes still lie between the others,
 // and the rest of the archive stands.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 struct growable_array;
@@ -23,4 +25,15 @@ struct growable_array;
 // container_path the entries then share; a malformed archive adds nothing (with its
 // line), and neither does one naming more than max_entries (the caller's line). The entries read (max_entries + 1 when there
 // were too many), counted also when they could not be kept.
-int read_archive_into(growable_array* entries, FILE* file, char* container_path, int priority, int max_entries);
+// What a header read whole was: its bytes' count and a digest of them, so that a later
+// read can tell the same header (and so the same offsets) from another.
+struct archive_header {
+    int64_t length = 0;   // 0 when the header was not read whole
+    uint64_t digest = 0;
+};
+int read_archive_into(growable_array* entries, FILE* file, char* container_path, int priority, int max_entries,
+                      archive_header* header = nullptr);
+// The digest archive_header keeps, of n more bytes after what digest already covers
+// (start with archive_header{}.digest's own start, kArchiveDigestStart).
+inline constexpr uint64_t kArchiveDigestStart = 14695981039346656037ull;
+uint64_t archive_header_digest(uint64_t digest, const char* bytes, size_t n);

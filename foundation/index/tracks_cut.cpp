@@ -73,10 +73,11 @@ int walk_tracks_names(listing_walk& l, int fd, const std::string& dir, std::vect
     const int error = folder_names_read(fd, [&](const dirent& entry) {
         const char* name = entry.d_name;
         const unsigned char type = folder_entry_type(fd, entry);
-        if (temp_mark_is(name)) {
+        if (temp_mark_is(name) && temp_mark_ours(fd, name)) {
             // A leftover counts among the loose files whether or not this build sweeps,
-            // so each build of the index lists the same ones; a file set's folder, left by
-            // a stop, goes with what it holds.
+            // so each build of the index lists the same ones; a file set's staging folder,
+            // left by a stop, goes with what it holds. A name that only looks like one is
+            // refused with its line, as any other.
             if (--loose_left >= 0 && sweep)
                 leftovers.emplace_back(name);
             return true;

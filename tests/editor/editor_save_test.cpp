@@ -18,9 +18,12 @@
 #include "foundation/growable_array.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/door/file_set_faults.h"
+#include "foundation/door/game_stamp.h"
+#include "foundation/door/set_record.h"
 #include "foundation/os_paths.h"
 #include "foundation/vfs/vfs.h"
 #include "support/archive_bytes.h"
+#include "support/game_leftover.h"
 #include "support/file_size_limit.h"
 #include "terrain/billboards.h"
 #include "terrain/statues.h"
@@ -225,9 +228,13 @@ TEST(EditorSave, AStopAtAnyStepLeavesEachFileOldOrNew)
                 for (; stop < 100; ++stop) {
                     put_files(folder, *old_files);
                     file_set_test_faults({.fail_file = failing, .fail_stage = 2, .stop_after = stop});
+                    const size_t said = log.text().size();
                     key_fixture::press('s');
                     file_set_test_faults({});
-                    const bool ended = status() == "Saved!" || (failing != 0 && folder_files(folder) == *old_files);
+                    // A failing save ran to its end once its failed rename is put back whole.
+                    const bool failed = log.text().find("in place: Input/output error", said) != std::string::npos;
+                    const bool ended =
+                        status() == "Saved!" || (failing != 0 && failed && folder_files(folder) == *old_files);
                     const std::string what =
                         kind + " failing " + std::to_string(failing) + " stop " + std::to_string(stop);
                     // The next start: a fresh index, whose listing sweeps.
@@ -294,6 +301,16 @@ std::string read_name(const char* name)
     if (f)
         vfs_close(f);
     return f ? bytes : "(none)";
+}
+
+// How many names the listing reads below folder: every file and folder in it.
+size_t names_below(const std::string& folder)
+{
+    size_t names = 0;
+    if (std::filesystem::is_directory(folder))
+        for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            ++names;
+    return names;
 }
 
 // The names bearing the game's mark below folder, files and folders: what a save left.
@@ -457,7 +474,8 @@ TEST(EditorSave, AFirstSaveIsWholeOrAbsentWhereverItStops)
                        std::string(landed ? "TILES" : "TILES-V2") + "PACKEDNOT THE GROUND" +
                            (folder_first ? "MY LAP" : landed ? "(none)" : "THEIR LAP"),
                        what + "the track's own files, all of the update's until the heights landed");
-                p.check(marked_below(s.user + "/tracks").empty(), what + "the next start left a leftover");
+                const auto left = marked_below(s.user + "/tracks");
+                p.check(left.empty(), what + "the next start left a leftover: " + (left.empty() ? "" : left[0]));
                 p.check(!bvtest::file_exists(s.folder + "/fastlap.bvdemo") &&
                             !bvtest::file_exists(s.folder + "/fastlap.bvdemo.gz") &&
                             (folder_first || !landed || bvtest::file_exists(s.folder + "/desc")),
@@ -598,7 +616,8 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
         low.rlim_cur = 64;
         setrlimit(RLIMIT_NOFILE, &low);
         const os_flush_counts before = os_flushes_made();
-        p.same(s.save(), "Saved!", "saved within 64 open files");
+        const std::string first = s.save();
+        p.same(first, "Saved!", "saved within 64 open files" + log.text());
         const int set_files = int(os_flushes_made().written_out - before.written_out) - 1;   // less the record
         setrlimit(RLIMIT_NOFILE, &kept);
         const auto whole = files_below(s.folder);
@@ -626,7 +645,7 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
             const std::string start = folder_first ? "over the player's folder: " : "over no folder: ";
             s.before();
             refused_with = EPERM;
-            door_set_faults({.without_rename_noreplace = true, .link = refuse_links});
+            door_set_faults({.rename_noreplace_answer = EINVAL, .link = refuse_links});
             p.same(s.save(), "Saved!", start + "without the no-replace rename or hard links");
             door_set_faults({});
             const auto saved = files_below(s.folder);
@@ -636,18 +655,41 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
         }
         s.folder_first = true;
 
-        // A folder of the player's too full to look through: one name past the bound of a download.
+        // The names the track's folder holds once the save lands (the player's, the
+        // taken, the edit's and the folders they lie in) on both sides of a download's
+        // bound: at it the save lands and the next start lists the track with the
+        // player's files; past it the save is refused before anything is written. A
+        // folder already past it is refused as too full.
+        s.before();
+        p.same(s.save(), "Saved!", "a save to count the names it leaves");
+        const int left = int(names_below(s.folder));
         for (const int names : {kListingBounds.download_names, kListingBounds.download_names + 1}) {
             s.before();
-            for (int k = int(s.players.size()) + 1; k < names; ++k)   // "sub" and its file count too
+            for (int k = left; k < names; ++k)
                 bvtest::write_file(s.folder + "/n" + std::to_string(k), "");
             s.start_again();
             const bool past = names > kListingBounds.download_names;
-            p.same(s.save(), past ? "Save failed!" : "Saved!", std::to_string(names) + " names in the player's folder");
-            p.check(!past || log.text().find("Save of tracks/t refused: its folder in the user folder holds more than "
-                                             "10000 names\n") != std::string::npos,
-                    "no line for a folder too full");
+            const std::string what = std::to_string(names) + " names after the save: ";
+            p.same(s.save(), past ? "Save failed!" : "Saved!", what + "the save");
+            const std::string line = "Save of tracks/t refused: its folder would hold " + std::to_string(names) +
+                                     " names, past the 10000 a start lists in one download; nothing was written\n";
+            p.check((log.text().find(line) != std::string::npos) == past, what + "the line " + line);
+            p.check(marked_below(s.user + "/tracks").empty(), what + "a staging folder left");
+            p.same(std::to_string(names_below(s.folder)), std::to_string(past ? names - left + int(s.players.size()) + 1 : names),
+                   what + "names in the folder");
+            s.start_again();
+            scan_tracks();
+            p.check(past || (track_list_find_exact("tracks/t") >= 0 && file_index_find("tracks/t/n9999") >= 0 &&
+                             file_index_find("tracks/t/lastlap.bvdemo") >= 0),
+                    what + "the next start lists the track and the player's files");
         }
+        s.before();
+        for (int k = int(s.players.size()) + 1; k <= kListingBounds.download_names; ++k)   // "sub" counts too
+            bvtest::write_file(s.folder + "/n" + std::to_string(k), "");
+        p.same(s.save(), "Save failed!", "a folder of the player's past the bound");
+        p.check(log.text().find("Save of tracks/t refused: its folder in the user folder holds more than 10000 names; "
+                                "nothing was written\n") != std::string::npos,
+                "no line for a folder too full");
 
         // A pack that spells its top folder "Tracks" and a file in capitals: saved, the
         // next start lists and loads the track, its tile list read by the name in any case.
@@ -677,17 +719,18 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
         chmod((s.folder + "/sub").c_str(), 0);
         p.check(bvtest::drop_read_override(), "the capabilities kept");
         p.same(s.save(), "Save failed!", "a folder that may not be read");
-        p.check(log.text().find("Save of tracks/t refused: its folder in the user folder could not be looked at\n") !=
-                    std::string::npos,
+        p.check(log.text().find("Save of tracks/t refused: its folder in the user folder could not be looked at; "
+                                "nothing was written\n") != std::string::npos,
                 "no line for a folder that may not be read");
         chmod((s.folder + "/sub").c_str(), 0755);
         return p.text;
     });
 }
 
-// What a killed save leaves (a name, ".tmp-" and 12 hex digits, as a file or a link)
-// goes at the next save of that folder, and of the folder that holds the track's
-// ground; names near that form stay, and so do the file a link names and the
+// What a killed save leaves (a name, ".tmp-" and 12 hex digits, bearing the game's
+// stamp) goes at the next save of that folder, and of the folder that holds the track's
+// ground; a name of that form without the stamp (a stranger's, or the player's) stays,
+// and so do names near that form, a link of that name and the file it names, and the
 // leftovers of other folders.
 TEST(EditorSave, LeftoversOfAKilledSaveGoAndNothingElse)
 {
@@ -703,19 +746,18 @@ TEST(EditorSave, LeftoversOfAKilledSaveGoAndNothingElse)
         const std::vector<std::string> kept = {
             "x.tmp-12345678901",   "x.tmp-1234567890abc", "x.tmp-12345678901g", "x.tmp-z12345678901", "x.tmp-ABCDEF012345",
             "x.tmp_0123456789ab",  "x.temp-0123456789ab", ".tmp-0123456789ab",  "x.tmp-0123456789ab.png",
-            "x.tmp-0123456789ab~", "edinfo.tmp-12345",    "tmp-0123456789ab"};
+            "x.tmp-0123456789ab~", "edinfo.tmp-12345",    "tmp-0123456789ab",   "notes.tmp-0123456789ab"};
         for (const std::string& name : gone)
-            bvtest::write_file(folder + "/" + name, name);
+            bvtest::write_leftover(folder + "/" + name, name);
         for (const std::string& name : kept)
             bvtest::write_file(folder + "/" + name, name);
         p.check(symlink(outside.c_str(), (folder + "/edinfo.tmp-a1b2c3d4e5f6").c_str()) == 0, "link planted");
         bvtest::make_dirs(folder + "/d.tmp-0123456789ab/x");
-        bvtest::write_file(other + "/terrain.png.tmp-0123456789ab", "other");
+        bvtest::write_leftover(other + "/terrain.png.tmp-0123456789ab", "other");
         // The record of a save cut short before its heights landed: what it placed goes
         // (a file only while it is the one placed), the old file kept aside comes back,
-        // the folder it made goes while empty. A record that is none stays, with a line.
-        const std::string record = folder + "/set-record.tmp-000000000000.tmp-00000000000b";
-        const std::string bogus = folder + "/set-record.tmp-000000000000.tmp-00000000000a";
+        // the folder it made goes while empty.
+        const std::string record = folder + "/" + kSetRecordLeaf;
         for (const char* name : {"placed", "mine", "back"})
             bvtest::write_file(folder + "/" + name, name);
         bvtest::write_file(folder + "/back.tmp-0123456789aa", "OLD BACK");
@@ -723,10 +765,12 @@ TEST(EditorSave, LeftoversOfAKilledSaveGoAndNothingElse)
         struct stat placed, back;
         stat((folder + "/placed").c_str(), &placed);
         stat((folder + "/back").c_str(), &back);
-        bvtest::write_file(record, "brovanta file set 1\nd\tmade\nf\t" + std::to_string(placed.st_ino) +
-                                       "\tplaced\t\nf\t" + std::to_string(placed.st_ino + 99991) + "\tmine\t\nf\t" +
-                                       std::to_string(back.st_ino) + "\tback\tback.tmp-0123456789aa\n");
-        bvtest::write_file(bogus, "not a record\n");
+        const std::string entries = "brovanta file set 1\nd\tmade\nf\t" + std::to_string(placed.st_ino) +
+                                    "\tplaced\t\nf\t" + std::to_string(placed.st_ino + 99991) + "\tmine\t\nf\t" +
+                                    std::to_string(back.st_ino) + "\tback\tback.tmp-0123456789aa\n";
+        bvtest::write_file(record, entries);
+        const int track = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        game_stamp_put(track, kSetRecordLeaf);
         const ConsoleCapture log;
 
         key_fixture::press('s');
@@ -735,15 +779,32 @@ TEST(EditorSave, LeftoversOfAKilledSaveGoAndNothingElse)
                    " " + bvtest::read_file(folder + "/back") + (std::filesystem::exists(folder + "/made") ? " made" : "") +
                    (bvtest::file_exists(record) ? " record" : ""),
                "mine OLD BACK", "what a record of a save cut short put back");
-        p.check(bvtest::file_exists(bogus) &&
-                    log.text().find("Track folder " + folder + ": the record of a save cut short left as it is: it does "
-                                    "not begin as a record\n") != std::string::npos,
-                "a record that is none:\n" + log.text());
         const auto now = folder_files(folder);
         for (const std::string& name : gone)
             p.check(now.count(name) == 0, name + " removed");
-        p.check(!std::filesystem::is_symlink(folder + "/edinfo.tmp-a1b2c3d4e5f6"), "the link removed");
+        p.check(std::filesystem::is_symlink(folder + "/edinfo.tmp-a1b2c3d4e5f6"), "a link of a leftover's name removed");
         p.same(bvtest::read_file(outside), "outside", "the file it named kept");
+        // A record of the game's that cannot be read stays, with a line, and takes nothing
+        // back; a file at the record's name without the stamp is none, and nothing it
+        // names goes (its inode is the player's file's), nor anything it holds.
+        bvtest::write_file(record, "not a record\n");
+        game_stamp_put(track, kSetRecordLeaf);
+        key_fixture::press('s');
+        p.check(bvtest::file_exists(record) &&
+                    log.text().find("Track folder " + folder + ": the record of a save cut short left as it is: it does "
+                                    "not begin as a record\n") != std::string::npos,
+                "a record that is none:\n" + log.text());
+        stat((folder + "/mine").c_str(), &placed);
+        bvtest::write_file(record, "brovanta file set 1\nf\t" + std::to_string(placed.st_ino) + "\tmine\t\n");
+        bvtest::write_file(folder + "/sub/" + kSetRecordLeaf, "brovanta file set 1\nf\t" +
+                                                                  std::to_string(placed.st_ino) + "\t../mine\t\n");
+        std::filesystem::remove(folder + "/terrain.hf");
+        key_fixture::press('s');
+        p.same(bvtest::read_file(folder + "/mine"), "mine", "a record without the stamp took the player's file");
+        p.check(bvtest::file_exists(record) && bvtest::file_exists(folder + "/sub/" + kSetRecordLeaf),
+                "a file named like a record without the stamp removed");
+        std::filesystem::remove(record);
+        close(track);
         for (const std::string& name : kept)
             p.same(bvtest::read_file(folder + "/" + name), name, name + " kept");
         p.check(std::filesystem::is_directory(folder + "/d.tmp-0123456789ab/x"), "a folder of that name kept");
@@ -756,7 +817,7 @@ TEST(EditorSave, LeftoversOfAKilledSaveGoAndNothingElse)
         p.same(bvtest::read_file(away + "/terrain.png.tmp-0123456789ab"), "away", "a leftover outside kept");
         // A track whose ground lies in a folder of its own: the save sweeps that one too.
         const std::string ground = root / "user/Brovanta/tracks/ground";
-        bvtest::write_file(ground + "/terrain.png.tmp-0123456789ab", "ground");
+        bvtest::write_leftover(ground + "/terrain.png.tmp-0123456789ab", "ground");
         terrain_remember_folder("tracks/ground");
         key_fixture::press('s');
         terrain_remember_folder("tracks/t");
@@ -827,11 +888,13 @@ TEST(EditorSave, LinksAndPipesInTheTrackFolderAreReplacedNeverWrittenThrough)
         door_set_faults({});
         struct stat plain;
         p.same(status(), "Saved!", "saved where hard links are refused");
-        // The save's 11 files (the heights' header twice) and the copy of each old file
-        // but the linked statues, each written out; then one barrier.
+        // The save's 11 files (the heights' header twice) given their writing out
+        // together, and the copy of each old file but the linked statues, each written
+        // out as it is made; then one barrier after the last rename.
         p.same(std::to_string(after.written_out - before.written_out) + " " +
+                   std::to_string(after.waited - before.waited) + " " +
                    std::to_string(after.barriers - before.barriers) + " " + std::to_string(after.whole - before.whole),
-               "21 1 0", "the flushes where hard links are refused");
+               "11 10 1 0", "the flushes where hard links are refused");
         p.check(lstat((folder + "/statues").c_str(), &plain) == 0 && S_ISREG(plain.st_mode), "a plain file at statues");
         p.same(bvtest::read_file(planted["statues"]), "outside statues", "the file the link named");
         return p.text;
@@ -917,12 +980,16 @@ std::string printable(std::string bytes)
 
 }  // namespace
 
-// The archive a download's track came in changes while the game runs: moved over by an
-// update whose first entry moves every offset, written over in place, or another
-// track's archive in its place. The first save is refused and writes nothing, every
-// read of the archive's entries is unreadable with one line for the run, never other
-// bytes; the next start lists what stands there, and the next save takes that along.
-TEST(EditorSave, AnArchiveChangedSinceTheStartIsReadAgainOnlyAtTheNextStart)
+// The archive a download's track came in changes while the editor is open. A change of
+// its times, mode, links or name alone refuses nothing: the save takes the track along
+// from it, with no line. An update put in its place (moved over, whose first entry
+// moves every offset; written over in place; written over at the same size with its
+// entries in another order) still bringing the track is read anew: "Saved!" with the
+// update's files and the edit's, one line saying so, and every other read of the
+// archive's entries unreadable with one line for the run, never other bytes. One that
+// no longer brings the track (another track's archive in its place, or none) refuses
+// the save with a line saying the edit is still open, and nothing is written.
+TEST(EditorSave, AnArchiveChangedWhileTheEditorIsOpenIsReadAsItStands)
 {
     in_track_folder([](bvtest::TempDir& root) {
         bvtest::Problems p;
@@ -931,7 +998,7 @@ TEST(EditorSave, AnArchiveChangedSinceTheStartIsReadAgainOnlyAtTheNextStart)
         const std::string archive = user + "/tracks/pack.saf";
         key_fixture::press('s');
         const auto ground = files_below(folder);
-        const auto pack_of = [&](const std::string& track, const std::string& tiles, bool moved) {
+        const auto pack_of = [&](const std::string& track, const std::string& tiles, bool moved, bool reversed) {
             std::vector<std::pair<std::string, std::string>> pack;
             if (moved)
                 pack.emplace_back(track + "/aaa", "MOVES EVERY OFFSET");
@@ -939,6 +1006,8 @@ TEST(EditorSave, AnArchiveChangedSinceTheStartIsReadAgainOnlyAtTheNextStart)
                 pack.emplace_back(track + "/" + name, bytes);
             pack.emplace_back(track + "/tileinfo", tiles);
             pack.emplace_back(track + "/desc", "Title " + tiles);
+            if (reversed)
+                std::reverse(pack.begin(), pack.end());
             return bvtest::saf_bytes(pack);
         };
         const auto start_again = [] {
@@ -946,53 +1015,78 @@ TEST(EditorSave, AnArchiveChangedSinceTheStartIsReadAgainOnlyAtTheNextStart)
             file_index_build(kListingBounds, true);
             scan_tracks();
         };
-        const std::string line =
+        const std::string listed_line =
             "Archive " + archive + " changed since the start; the game reads it again at the next start\n";
-        for (const std::string how : {"moved over", "written over", "another track's"}) {
-            const std::string what = how + ": ";
-            const bool other = how == "another track's";
-            const std::string track = other ? "tracks/other" : "tracks/t";
+        const std::string anew_line = "Archive " + archive +
+                                      " changed since the start: the save of tracks/t takes the track's files from it "
+                                      "as it stands now\n";
+        const std::string gone_line =
+            "Save of tracks/t refused: " + archive + " no longer brings the track; the edit is still open\n";
+        struct change {
+            const char* how;
+            std::function<void()> make;
+            const char* taken;   // what the save takes along, or null when it is refused
+            bool anew;
+        };
+        const std::string v1 = pack_of("tracks/t", "TILES-V1", false, false);
+        const auto write_over = [&](const std::string& bytes) { bvtest::write_file(archive, bytes); };
+        const auto move_over = [&](const std::string& bytes) {
+            bvtest::write_file(archive + ".new", bytes);
+            std::filesystem::rename(archive + ".new", archive);
+        };
+        const std::vector<change> changes = {
+            {"touched", [&] { utimensat(AT_FDCWD, archive.c_str(), nullptr, 0); }, "TILES-V1Title TILES-V1(none)", false},
+            {"its mode changed", [&] { chmod(archive.c_str(), 0600); }, "TILES-V1Title TILES-V1(none)", false},
+            {"a hard link made", [&] { link(archive.c_str(), (archive + ".link").c_str()); },
+             "TILES-V1Title TILES-V1(none)", false},
+            {"renamed away and back",
+             [&] {
+                 std::filesystem::rename(archive, archive + ".away");
+                 std::filesystem::rename(archive + ".away", archive);
+             },
+             "TILES-V1Title TILES-V1(none)", false},
+            {"moved over", [&] { move_over(pack_of("tracks/t", "TILES-V2", true, false)); },
+             "TILES-V2Title TILES-V2MOVES EVERY OFFSET", true},
+            {"written over", [&] { write_over(pack_of("tracks/t", "TILES-V2", true, false)); },
+             "TILES-V2Title TILES-V2MOVES EVERY OFFSET", true},
+            {"written over at its size, its entries reversed",
+             [&] { write_over(pack_of("tracks/t", "TILES-V3", false, true)); }, "TILES-V3Title TILES-V3(none)", true},
+            {"another track's", [&] { move_over(pack_of("tracks/other", "OTHER", true, false)); }, nullptr, true},
+            {"removed", [&] { std::filesystem::remove(archive); }, nullptr, true},
+        };
+        for (const change& c : changes) {
+            const std::string what = std::string(c.how) + ": ";
             std::filesystem::remove_all(folder);
-            bvtest::write_file(archive, pack_of("tracks/t", "TILES-V1", false));
+            std::filesystem::remove(archive + ".link");
+            write_over(v1);
             start_again();
-            struct stat before, after;
-            stat(archive.c_str(), &before);
-            const std::string update = pack_of(track, other ? "OTHER" : "TILES-V2", true);
-            bvtest::write_file(how == "written over" ? archive : archive + ".new", update);
-            if (how != "written over")
-                std::filesystem::rename(archive + ".new", archive);
-            stat(archive.c_str(), &after);
-            p.check((before.st_ino == after.st_ino) == (how == "written over"), what + "the archive's inode");
-
+            c.make();
             const ConsoleCapture log;
             f.terrain.change_flags = 7;
             key_fixture::press('s');
-            p.same(status(), "Save failed!", what + "the save");
+            const std::string said = log.text();
+            p.same(status(), c.taken ? "Saved!" : "Save failed!", what + "the save:\n" + said);
+            const auto saved = files_below(folder);
+            const auto file = [&](const char* name) { return saved.count(name) ? saved.at(name) : "(none)"; };
+            p.same(printable(file("tileinfo") + file("desc") + file("aaa")), c.taken ? c.taken : "(none)(none)(none)",
+                   what + "taken along");
+            p.check(c.taken || saved.empty(), what + "files written: " + std::to_string(saved.size()));
+            p.check((said.find(anew_line) != std::string::npos) == (c.anew && c.taken),
+                    what + "the line for a save from the archive as it stands:\n" + said);
+            p.check((said.find(gone_line) != std::string::npos) == !c.taken, what + "the line refusing the save:\n" + said);
+            // Every other read by the listed offsets: unreadable once the archive changed,
+            // with one line for the run; read as listed where only its times moved.
+            std::filesystem::remove_all(folder);
             at_name found = at_name::file;
             if (vfs_file* desc = vfs_open_read("@tracks/t/desc", &found))
                 vfs_close(desc);
-            p.check(found == at_name::unreadable,
+            p.check((found == at_name::unreadable) == c.anew,
                     what + "the download's title read: " + printable(read_name("@tracks/t/desc")));
-            const std::string said = log.text();
-            const size_t at = said.find(line);
-            p.check(at != std::string::npos && said.find(line, at + 1) == std::string::npos,
-                    what + "not one line for the archive:\n" + said);
-            p.check(said.find("Save of tracks/t refused: its file @tracks/t/") != std::string::npos,
-                    what + "no line refusing the save:\n" + said);
-            p.check(files_below(folder).empty(), what + "files written: " + std::to_string(files_below(folder).size()));
-
-            start_again();
-            p.check(track_list_find_exact(track.c_str()) >= 0, what + "the update's track listed");
-            p.same(printable(read_name(("@" + track + "/tileinfo").c_str())), other ? "OTHER" : "TILES-V2",
-                   what + "the update read");
-            p.check(other || !load_heights().heights.empty(), what + "the update's track loads");
-            f.terrain.change_flags = 7;
-            key_fixture::press('s');
-            p.same(status(), "Saved!", what + "the save after the start");
-            const auto saved = files_below(folder);
-            const auto file = [&](const char* name) { return saved.count(name) ? saved.at(name) : "(none)"; };
-            p.same(printable(file("tileinfo") + file("desc") + file("aaa")),
-                   other ? "(none)(none)(none)" : "TILES-V2Title TILES-V2MOVES EVERY OFFSET", what + "taken along");
+            read_name("@tracks/t/tileinfo");
+            const std::string all = log.text();
+            const size_t at = all.find(listed_line);
+            p.check(c.anew == (at != std::string::npos) && (at == std::string::npos || all.find(listed_line, at + 1) == std::string::npos),
+                    what + "one line for the archive read by its listed offsets:\n" + all);
         }
         return p.text;
     });

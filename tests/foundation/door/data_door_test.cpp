@@ -21,6 +21,7 @@
 #include "foundation/start/startup_check.h"
 #include "foundation/door/search_folders.h"
 #include "foundation/index/leftover_sweep.h"
+#include "support/game_leftover.h"
 #include "foundation/door/door_faults.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/door/track_held.h"
@@ -410,7 +411,7 @@ TEST(DataDoor, TheLongestNamesAreWrittenAndTheirTemporariesFit)
             p.check(temp.compare(0, own.size(), own) == 0 && temp_leaf.size() == kept + 17 &&
                         temp_leaf.compare(0, kept + 5, leaf.substr(0, kept) + ".tmp-") == 0,
                     "the temporary of a " + std::to_string(length) + "-byte name: " + temp_leaf);
-            write_file(temp, "half");
+            bvtest::write_leftover(temp, "half");
         }
         p.check(leftover_sweep_folder(own.substr(0, own.size() - 1)) == 4, "the long leftovers not swept");
         // A save's sweep reads as many names as the listing reads in a folder (3 here).

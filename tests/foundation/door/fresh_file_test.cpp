@@ -1,6 +1,7 @@
 // Writes into a folder strangers filled, and the checked end of every write.
 #include "../fixtures.h"
 #include "foundation/door/door_faults.h"
+#include "foundation/door/game_stamp.h"
 #include "foundation/door/set_record.h"
 #include "foundation/door/temp_mark.h"
 #include "foundation/door/whole_file.h"
@@ -91,7 +92,7 @@ TEST(FreshFile, ReplacesWhatStandsAtTheNameAndNeverWritesThroughIt)
     vfs_puts(sealed.f, "sealed");
     ASSERT_EQ(fresh_file_seal(&sealed, true), 1);
     const int folder = open(track.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    EXPECT_FALSE(temp_mark_sweep(folder, sealed.temp_leaf.c_str())) << "a sealed temporary swept";
+    EXPECT_EQ(temp_mark_sweep(folder, sealed.temp_leaf.c_str()), swept::held) << "a sealed temporary swept";
     close(folder);
     EXPECT_EQ(fresh_file_place(&sealed), 1);
     EXPECT_EQ(read_file(track + "/plain"), "sealed");
@@ -159,10 +160,10 @@ TEST(SafeWriteEnds, AFailedFlushCloseOrRenameFailsTheWrite)
 }  // namespace
 
 // What a file set leaves when the game stops (file_set.h), within bounds a stranger's
-// copy of it cannot pass: a marked folder goes with everything in it, up to its count of
-// names and 16 folders deep, a link in it going itself and never what it names, and
-// past either bound it stays; a record of a save cut short is settled up to its bytes
-// and its entries, and past either stays with one line.
+// copy of it cannot pass: a staging folder goes with everything in it, up to its count of
+// names and as deep as a save writes, a link in it going itself and never what it names,
+// and past either bound it stays; a record of a save cut short is settled up to its
+// bytes and its entries, and past either stays with one line.
 TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
 {
     TempDir dir;
@@ -182,12 +183,13 @@ TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
         EXPECT_EQ(read_file(dir / "outside"), "OUTSIDE");
         std::filesystem::remove_all(top);
     }
-    for (const int depth : {16, 17}) {
+    for (const int depth : {kTrackFolderDepth, kTrackFolderDepth + 1}) {
         std::string inner = top;
         for (int k = 0; k < depth; ++k)
             inner += "/d";
         write_file(inner + "/file", "");
-        EXPECT_EQ(temp_mark_remove_folder(folder, marked.c_str()), depth == 16) << depth << " folders deep";
+        EXPECT_EQ(temp_mark_remove_folder(folder, marked.c_str()), depth == kTrackFolderDepth)
+            << depth << " folders deep";
         std::filesystem::remove_all(top);
     }
 
@@ -199,16 +201,18 @@ TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
         TempDir dir;
         LogFile log;
         const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const std::string record = "set-record.tmp-000000000000.tmp-0123456789ab";
         const std::string header = "brovanta file set 1\n";
-        // Lines of folders that are not there: settling them takes nothing.
-        const auto folders_of = [&](size_t bytes) {
+        // Entries of files that are not there, each line as long as a save writes one:
+        // settling them takes nothing. One byte more is a record no save writes.
+        const auto files_of = [&](size_t more) {
             std::string text = header;
-            const std::string name(200, 'n');
-            while (bytes - text.size() > 2 * (name.size() + 3))
-                text += "d\t" + name + "\n";
-            text += "d\t" + std::string(bytes - text.size() - 3, 'm') + "\n";
-            return text;
+            const std::string aside = std::string(kTempLeafMax - kTempMarkLength, 'a') + ".tmp-0123456789ab";
+            for (size_t k = 0; k < kSetRecordEntriesMax; ++k) {
+                std::string name = std::to_string(k);
+                name += std::string(kDataNameMax - 1 - name.size(), 'n');
+                text += "f\t18446744073709551615\t" + name + "\t" + aside + "\n";
+            }
+            return text.insert(header.size(), more, 'x');
         };
         const auto entries_of = [&](size_t entries) {
             std::string text = header;
@@ -221,21 +225,23 @@ TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
             bool settled;
             const char* why;
         } records[] = {
-            {folders_of(kSetRecordBytesMax), true, ""},
-            {folders_of(kSetRecordBytesMax + 1), false, "it is longer than any record a save writes"},
+            {files_of(0), true, ""},
+            {files_of(1), false, "it is longer than any record a save writes"},
             {entries_of(kSetRecordEntriesMax), true, ""},
             {entries_of(kSetRecordEntriesMax + 1), false, "it holds more entries than a save places"},
         };
+        p.same(std::to_string(files_of(0).size()), std::to_string(kSetRecordBytesMax), "the longest record");
         for (const auto& r : records) {
             const std::string what = std::to_string(r.text.size()) + " bytes: ";
-            write_file(dir / record, r.text);
+            write_file(dir / kSetRecordLeaf, r.text);
+            game_stamp_put(folder, kSetRecordLeaf);
             const size_t said = log.text().size();
-            p.check(set_record_settle(folder, record.c_str()) == r.settled, what + "settled");
-            p.check(std::filesystem::exists(dir / record) != r.settled, what + "the record removed");
+            p.check((set_record_settle(folder, dir.path()) == record_settled::settled) == r.settled, what + "settled");
+            p.check(std::filesystem::exists(dir / kSetRecordLeaf) != r.settled, what + "the record removed");
             const std::string line = "Track folder " + dir.path() + ": the record of a save cut short left as it is: ";
             p.check((log.text().find(line + r.why + "\n", said) != std::string::npos) != r.settled,
                     what + "the line:\n" + log.text().substr(said, 300));
-            std::filesystem::remove(dir / record);
+            std::filesystem::remove(dir / kSetRecordLeaf);
         }
         close(folder);
         return p.text;

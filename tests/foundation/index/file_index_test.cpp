@@ -9,6 +9,7 @@
 #include "foundation/door/data_read.h"
 #include "foundation/door/fresh_file.h"
 #include "foundation/memory.h"
+#include "support/game_leftover.h"
 #include "support/measured_child.h"
 
 #include <fcntl.h>
@@ -567,7 +568,7 @@ TEST(IndexBuild, LeftoversInTracksCountAmongItsLooseFiles)
                 for (int i = 0; i < 4; ++i)
                     write_file(tracks + "/loose" + std::to_string(i), "");
                 for (int i = 0; i <= past; ++i)
-                    write_file(tracks + "/x.tmp-00000000000" + std::to_string(i), "");
+                    bvtest::write_leftover(tracks + "/x.tmp-00000000000" + std::to_string(i), "");
                 write_file(tracks + "/t/terrain.hf", "");
                 const listing_bounds bounds{.folder_names = 100, .depth = 16, .names = 100, .skipped = 100,
                                             .download_names = 5, .track_folders = kListingBounds.track_folders};

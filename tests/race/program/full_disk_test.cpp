@@ -128,7 +128,7 @@ TEST(FullDisk, AScreenshotTakesANameFreeOnDiskWhateverTheIndexSays)
                 else
                     symlink((root / "elsewhere").c_str(), (user + name).c_str());
             }
-            door_set_faults({.without_rename_noreplace = !c.noreplace});
+            door_set_faults({.rename_noreplace_answer = c.noreplace ? 0 : EINVAL});
             fakegl::install();
             printed.clear();
             front_door.console_print = [](const char* text) { printed.emplace_back(text); };

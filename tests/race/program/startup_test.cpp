@@ -25,6 +25,7 @@
 #include "support/archive_bytes.h"
 #include "support/console_capture.h"
 #include "support/fresh_process.h"
+#include "support/game_leftover.h"
 #include "support/test_support.h"
 #include "support/xvfb_server.h"
 #include "terrain/statues.h"
@@ -387,7 +388,7 @@ TEST(Startup, LeftoversOfKilledWritesGoAtTheNextStartAndNothingElse)
                                           user + "/series", user + "/tracks", user + "/tracks/t", user + "/tracks/pack/deep"};
         for (int depth = 2; depth <= 17; ++depth) {
             chain += "/d";
-            bvtest::write_file(chain + "/fastlap.bvdemo.tmp-0123456789ab", "deep");
+            bvtest::write_leftover(chain + "/fastlap.bvdemo.tmp-0123456789ab", "deep");
             if (depth <= 16)
                 swept.push_back(chain);
         }
@@ -436,8 +437,8 @@ TEST(Startup, LeftoversOfKilledWritesGoAtTheNextStartAndNothingElse)
 
         const std::string outside = home / "outside";
         bvtest::write_file(outside + "/kept", "outside");
-        bvtest::write_file(outside + "/dir/terrain.png.tmp-0123456789ab", "outside folder");
-        bvtest::write_file(user + "/other/terrain.png.tmp-0123456789ab", "a folder the game does not write");
+        bvtest::write_leftover(outside + "/dir/terrain.png.tmp-0123456789ab", "outside folder");
+        bvtest::write_leftover(user + "/other/terrain.png.tmp-0123456789ab", "a folder the game does not write");
         const std::string near = user + "/tracks/t/";
         for (const char* name : {"config.tmp-12345", "x.tmp-0123456789AB", "x.tmp-0123456789ab.png",
                                  "x.tmp-12345678901", "x.tmp-1234567890abc", "x.tmp_0123456789ab"}) {
@@ -457,8 +458,8 @@ TEST(Startup, LeftoversOfKilledWritesGoAtTheNextStartAndNothingElse)
         std::map<std::string, int> left;   // leftovers by folder
         for (auto it = before.begin(); it != before.end();) {
             const std::filesystem::path path(it->first);
-            if (it->second != "folder" && swept_folders.count(path.parent_path().string()) &&
-                std::regex_match(path.filename().string(), leftover)) {
+            if (it->second != "folder" && it->second.compare(0, 8, "link to ") != 0 &&
+                swept_folders.count(path.parent_path().string()) && std::regex_match(path.filename().string(), leftover)) {
                 ++left[path.parent_path().string()];
                 it = before.erase(it);
             } else {
@@ -467,7 +468,7 @@ TEST(Startup, LeftoversOfKilledWritesGoAtTheNextStartAndNothingElse)
         }
         // The writers' own: four in the user folder, one for each other writer, and in
         // the track folder the fast lap's, the stopped save's three new files and its
-        // three kept old ones, and the planted link.
+        // three kept old ones. A link of a leftover's name is none of the game's.
         const std::map<std::string, int> writers_left = {
             {user, 4},
             {user + "/setups", 1},
@@ -475,7 +476,7 @@ TEST(Startup, LeftoversOfKilledWritesGoAtTheNextStartAndNothingElse)
             {user + "/series", 1},
             {user + "/demos", 1},
             {user + "/tracks", 1},
-            {user + "/tracks/t", 8},
+            {user + "/tracks/t", 7},
             {user + "/tracks/pack/deep", 1},
         };
         for (const auto& [folder, count] : writers_left)
@@ -510,7 +511,7 @@ TEST(Startup, ASecondCopysStartLeavesTheFirstCopysWritesInFlight)
     const std::vector<std::string> in_flight = {user + "/config.tmp-0123456789ab",
                                                 user + "/tracks/t/decals.tmp-a1b2c3d4e5f6"};
     for (const std::string& path : in_flight)
-        bvtest::write_file(path, "half");
+        bvtest::write_leftover(path, "half");
     const std::string outside = home / "outside";
     bvtest::write_file(outside, "outside");
     ASSERT_EQ(symlink(outside.c_str(), (user + "/running.lock").c_str()), 0);
@@ -572,16 +573,17 @@ TEST(Startup, TheSweepIsAStepOfTheOneListingOfTheUserFolder)
         TempDir home;
         const std::string user = home / "xdg/Brovanta";
         const std::string leftover = "/terrain.hf.tmp-0123456789ab";
+        const auto plant = [](const std::string& path) { bvtest::write_leftover(path, ""); };
         // "tracks" at depth 1, "deep" at 2, its chain down to 16.
         std::string chain = user + "/tracks/deep";
         for (int depth = 3; depth <= 16; ++depth)
             chain += "/c";
         bvtest::make_dirs(chain);
-        bvtest::write_file(chain + leftover, "");
+        plant(chain + leftover);
         std::string wide = user + "/tracks/wide";
         for (int i = 0; i < 19; ++i)   // one more name than a download holds
             bvtest::make_dirs(wide + "/" + std::to_string(i));
-        bvtest::write_file(user + "/kc/cam" + leftover.substr(11), "");
+        plant(user + "/kc/cam" + leftover.substr(11));
         p.check(symlink((user + "/kc").c_str(), (user + "/keycam").c_str()) == 0, "no link");
         // Leftovers count among a folder's names: "setups" holds one more than its 20,
         // "series" exactly 20, two leftovers in each.
@@ -591,8 +593,8 @@ TEST(Startup, TheSweepIsAStepOfTheOneListingOfTheUserFolder)
             bvtest::write_file(user + "/series/s" + std::to_string(i), "");
         for (const char* folder : {"/setups", "/series"})
             for (const char* name : {"/fast.tmp-0123456789ab", "/slow.tmp-0123456789ab"})
-                bvtest::write_file(user + folder + name, "");
-        bvtest::write_file(user + "/config.tmp-0123456789ab", "");
+                plant(user + folder + name);
+        plant(user + "/config.tmp-0123456789ab");
         bvtest::make_dirs(home / "game");
         bvtest::use_folders(home / "xdg", home / "game");
         const listing_bounds bounds{.folder_names = 20, .depth = 16, .names = 100, .skipped = 100,
@@ -614,7 +616,7 @@ TEST(Startup, TheSweepIsAStepOfTheOneListingOfTheUserFolder)
         p.check(!bvtest::file_exists(user + "/series/fast.tmp-0123456789ab"), "a folder at its names not swept");
         p.check(file_index_find("tracks/wide/0") == -1, "the download past its bound listed");
         vfs_shutdown();
-        bvtest::write_file(user + "/config.tmp-0123456789ab", "");
+        plant(user + "/config.tmp-0123456789ab");
         bvtest::use_folders(home / "xdg", home / "game");
         file_index_list();
         p.check(bvtest::file_exists(user + "/config.tmp-0123456789ab"), "a later build swept");
@@ -627,7 +629,7 @@ TEST(Startup, TheSweepIsAStepOfTheOneListingOfTheUserFolder)
             for (int i = 0; i < names; ++i)
                 bvtest::write_file(top + "/n" + std::to_string(i), "");
             for (const char* name : {"/a.tmp-0123456789ab", "/b.tmp-0123456789ab"})
-                bvtest::write_file(top + name, "");
+                plant(top + name);
             bvtest::use_folders(other / "xdg", home / "game");
             const long names_before = file_index_work_done().names_read;
             const int gone = file_index_build(bounds, true);
@@ -1346,7 +1348,7 @@ TEST(Startup, TheEditorsSaveSweepsNoWriteInFlight)
             bvtest::Problems p;
             const std::string user = home / "xdg/Brovanta";
             in_editor.planted = user + "/tracks/sample/decals.tmp-0123456789ab";
-            bvtest::write_file(in_editor.planted, "another copy's write in flight");
+            bvtest::write_leftover(in_editor.planted, "another copy's write in flight");
             // A stranger's archive naming the bundled track's decals: none of them is saved
             // into the player's copy of the track.
             std::string theirs;
