@@ -67,6 +67,7 @@ namespace {
 
 const std::string& program = bvtest::program_path;
 const std::string built_archive = BV_BUILD_DIR "/game/zzzz.saf";
+const std::string kLastGamesLog = "[0:00:00.00] Logfile \"lastlog.txt\" opened\n[0:12:34.56] THE LAST GAME\n";
 
 // The program's environment with a file browser that notes each folder it is handed
 // in home/opened, one line each.
@@ -227,7 +228,8 @@ TEST(Startup, OpenHomeMakesTheFolderAndHandsItToTheFileBrowser)
 }
 
 // Without a file browser to show the folder, or with one that fails, "--open-home" says
-// so in one line naming the folder, on standard error and in the log, and fails.
+// so in one line naming the folder, on standard error, and fails; the last game's log,
+// which the player opens the folder to send, stays as that game left it.
 TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
 {
     const struct {
@@ -236,6 +238,7 @@ TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
     } cases[] = {{nullptr, "was not found on PATH"}, {"#!/bin/sh\nexit 3\n", "ended with status 3"}};
     for (const auto& c : cases) {
         TempDir home;
+        bvtest::write_file(home / "xdg/Brovanta/lastlog.txt", kLastGamesLog);
         auto env = bvtest::program_env(home);
         env.push_back({"PATH", home / "bin"});
         if (c.opener) {
@@ -247,7 +250,7 @@ TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
                                  (home / "xdg/Brovanta") + " is not shown\n";
         EXPECT_EQ(r.status, 1) << c.why;
         EXPECT_EQ(r.err, line);
-        EXPECT_TRUE(bvtest::has(bvtest::program_log(home), "] " + line)) << bvtest::program_log(home);
+        EXPECT_EQ(bvtest::program_log(home), kLastGamesLog) << c.why;
     }
 }
 
@@ -272,10 +275,12 @@ TEST(Startup, TheFirstStartMakesTheTracksFolderThroughNoLink)
 }
 
 // Among other options "--open-home" still opens the folder and ends the run without a
-// window (there is no display here to open one on), once the options before it are read.
+// window (there is no display here to open one on), once the options before it are read,
+// and the last game's log stays as it was.
 TEST(Startup, OpenHomeAmongOtherOptionsEndsBeforeTheWindow)
 {
     TempDir home;
+    bvtest::write_file(home / "xdg/Brovanta/lastlog.txt", kLastGamesLog);
     auto env = env_with_file_browser(home);
     env.push_back({"DISPLAY", "", true});
     const struct {
@@ -292,6 +297,9 @@ TEST(Startup, OpenHomeAmongOtherOptionsEndsBeforeTheWindow)
         argv.insert(argv.end(), run.args.begin(), run.args.end());
         auto r = bvtest::run_process(argv, env);
         EXPECT_EQ(r.status, run.status) << run.args[0] << " " << run.args[1] << "\n" << r.err;
+        if (run.status == 0) {
+            EXPECT_EQ(bvtest::program_log(home), kLastGamesLog) << run.args[0] << " " << run.args[1];
+        }
         opened += run.status == 0;
     }
     std::string want;
