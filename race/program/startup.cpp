@@ -38,6 +38,7 @@
 #include "race/game_settings.h"
 #include "race/program/main_loop.h"
 #include "race/program/program_hooks.h"
+#include "race/program/quit_signals.h"
 #include "race/race_results.h"
 #include "race/race_riders.h"
 #include "race/race_state.h"
@@ -375,6 +376,9 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
     loop.frame_start = loop_io.clock.now(loop_io.clock.context);
     run_clock = 0;
 
+    quit_signals_install();
     const int status = main_loop_run();
-    return shutdown_run(shutdown_from::everything, window, status);
+    const int ended = shutdown_run(shutdown_from::everything, window, status);
+    quit_signals_remove();
+    return ended;
 }
