@@ -3,6 +3,7 @@
 #include "foundation/door/temp_mark.h"
 #include "foundation/os_paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>

@@ -104,8 +104,8 @@ bool walk_entry(walker& w, int dir, const struct stat& here, const std::string& 
 bool walk_folder(walker& w, int fd, const struct stat& here, const std::string& prefix)
 {
     const std::string shown = prefix.empty() ? w.given : prefix.substr(0, prefix.size() - 1);
-    // Every name read is held until its folder is walked: past a game's bound for one
-    // folder, in all, no honest track is left to read.
+    // The names of each folder on the way down are held while it is walked: counted in
+    // all, past the most a game lists from one folder the walk ends.
     const long most = kListingBounds.folder_names;
     std::vector<std::string> names;
     const int error = folder_read(fd, [&](const dirent& entry) {
