@@ -16,6 +16,12 @@ bool control_character(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
+// A "\\" is a folder where the player's other systems read the name.
+bool folder_elsewhere(const char* name)
+{
+    return strchr(name, '\\') != nullptr;
+}
+
 }  // namespace
 
 const char* data_name_relative(const char* name, std::string* relative)
@@ -73,6 +79,13 @@ const char* data_name_check(const char* name, std::string* normal)
     return why;
 }
 
+const char* data_name_carried_check(const char* name)
+{
+    if (const char* why = data_name_check(name, nullptr))
+        return why;
+    return folder_elsewhere(name) ? "it holds a backslash, which other systems read as a folder" : nullptr;
+}
+
 std::string data_name_shown(const char* name)
 {
     std::string out;
@@ -109,8 +122,7 @@ bool data_file_name_accept(const char* name, const char* from)
 {
     if (!name || !*name || !data_name_accept(name, from, nullptr))
         return false;
-    // A "\\" is a folder where the player's other systems read the name.
-    if (!strchr(name, '/') && !strchr(name, '\\'))
+    if (!strchr(name, '/') && !folder_elsewhere(name))
         return true;
     char line[600];
     format_string(line, sizeof line, "%.200s: name \"%s\" refused: it names a file in another folder", from,

@@ -39,6 +39,11 @@ bool data_file_accept(const char* name, const char* from, std::string* normal);
 // "/" or a "\\" in it is refused too. False without a line for no name.
 bool data_file_name_accept(const char* name, const char* from);
 
+// The one test of a name an archive carries to another player's game: data_name_check,
+// and a "\\" is refused too, since it is a folder where the player's other systems
+// read the name. Null when it may be carried, else why not.
+const char* data_name_carried_check(const char* name);
+
 // The name fit for one line of a message: control characters shown as "?", cut at
 // 200 bytes, never inside a multibyte character.
 std::string data_name_shown(const char* name);

@@ -66,13 +66,10 @@ void offer_log_file(bool may)
     qorl_log_use_file(file, place.target.c_str());
 }
 
-bool log_offered = false;
-
 // Nothing may reach the log before the offer: the first message decides its file, and
 // the running lock decides whether this copy may place one.
 void offer_log()
 {
-    log_offered = true;
     offer_log_file(running_lock_take());
     running_lock_tell();
 }
@@ -86,12 +83,6 @@ void set_base_archive_digest(const char* hex40)
         memcpy(base_digest, hex40, 41);
     else
         base_digest[0] = '\0';
-}
-
-void startup_offer_log()
-{
-    if (!log_offered)
-        offer_log();
 }
 
 int startup_check_data()

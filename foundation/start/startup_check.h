@@ -3,11 +3,6 @@
 // was built with.
 #pragma once
 
-// The log offered its file in the user folder ("lastlog.txt") when the running lock
-// lets this copy keep one, as startup_check_data begins; nothing once the check has
-// offered it. A run that ends before the check (a failed "--open-home") logs so too.
-void startup_offer_log();
-
 // 1 when some search folder holds the base archive "zzzz.saf" with that digest.
 int startup_check_data();
 // The digest of the base archive's first 1 MiB that startup_check_data accepts,

@@ -2,7 +2,6 @@
 
 #include "foundation/door/search_folders.h"
 #include "foundation/os_paths.h"
-#include "foundation/start/startup_check.h"
 #include "platform/qorl_log.h"
 
 #include <string>
@@ -11,7 +10,6 @@ bool open_user_folder()
 {
     const char* folder = user_data_folder();
     if (!folder) {
-        startup_offer_log();
         qorl_message_box("Problem opening the user folder", "neither XDG_DATA_HOME nor HOME names one\n");
         return false;
     }
@@ -23,7 +21,6 @@ bool open_user_folder()
     const std::string why = os_spawn("xdg-open", target.c_str());
     if (why.empty())
         return true;
-    startup_offer_log();
     qorl_message_box("Problem opening the user folder", "xdg-open %s, so %s is not shown\n", why.c_str(), target.c_str());
     return false;
 }

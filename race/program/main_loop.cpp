@@ -19,6 +19,7 @@
 #include "race/net/net_client.h"
 #include "race/program/program_hooks.h"
 #include "race/program/projection.h"
+#include "race/program/quit_signals.h"
 #include "race/race_riders.h"
 #include "race/race_state.h"
 #include "race/program/run_clock.h"
@@ -389,6 +390,10 @@ bool followed_is_local()
 
 int main_loop_frame()
 {
+    // A quit by signal, read here on the main thread, ends the loop as the window's
+    // close does; the exit work is the loop's caller's.
+    if (quit_signalled())
+        loop.quit = 1;
     if (loop.quit)
         return 0;
     loop.view_mode = derive_view_mode(loop.view_mode, track_loaded(), followed_has_rider(),

@@ -38,6 +38,7 @@
 #include "race/game_settings.h"
 #include "race/program/main_loop.h"
 #include "race/program/program_hooks.h"
+#include "race/program/quit_signals.h"
 #include "race/race_results.h"
 #include "race/race_riders.h"
 #include "race/race_state.h"
@@ -57,7 +58,6 @@
 #include <string>
 
 #include <cstdio>
-#include <cstring>
 #include <xmmintrin.h>
 
 namespace {
@@ -207,8 +207,14 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
     runtime_setup();
     install_out_of_memory_stop();
 
-    if (argc == 2 && strcmp(argv[1], "--open-home") == 0)
+    // "--open-home" touches nothing of the user folder but its making: the player opens
+    // it to send the last game's log, which a start would replace.
+    const command_line_result parsed = parse_command_line(argc, argv);
+    if (parsed.outcome == command_line_outcome::open_home) {
+        for (const std::string& line : parsed.lines)
+            fputs(line.c_str(), stderr);
         return open_user_folder() ? 0 : 1;
+    }
     message_ring_clear();
 
     file_index_set_spinner(loading_spinner);
@@ -251,16 +257,14 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
     setup_watch_arm();
     settings_hooks.derive();
 
-    const command_line_result parsed = parse_command_line(argc, argv);
     for (const std::string& line : parsed.lines)
         fputs(line.c_str(), stderr);
     if (parsed.outcome != command_line_outcome::go_on) {
         // Ending on the command line changes no setting: "@config" stays as it was read.
-        const bool shown = parsed.outcome == command_line_outcome::open_home && open_user_folder();
         video_modes_free();
         settings_hooks.lists_free();
         shutdown_tail();
-        return shown ? 0 : 1;
+        return 1;
     }
     command_line_options = parsed.settings;
     const command_line& options = command_line_options;
@@ -372,6 +376,9 @@ int brovanta_main(int argc, char** argv, const start_bounds& bounds)
     loop.frame_start = loop_io.clock.now(loop_io.clock.context);
     run_clock = 0;
 
+    quit_signals_install();
     const int status = main_loop_run();
-    return shutdown_run(shutdown_from::everything, window, status);
+    const int ended = shutdown_run(shutdown_from::everything, window, status);
+    quit_signals_remove();
+    return ended;
 }

@@ -763,7 +763,8 @@ TEST(SeriesFiles, EachDownloadBringsAtMost200AndTheBundledSeriesIsAlwaysRead)
 // Of the names of one file, the championship is the one whose standings the player made
 // first: a pack's 200 hard links to "mine" with standings of its own (none completed),
 // unpacked later, leave the player's standings shown; standings made before the
-// player's keep their name.
+// player's keep their name. Standings an archive brings are never the player's, older
+// than the player's unstamped ones though they be.
 TEST(SeriesFiles, AHardLinkedChampionshipKeepsTheNameWhoseStandingsWereMadeFirst)
 {
     const struct {
@@ -771,9 +772,12 @@ TEST(SeriesFiles, AHardLinkedChampionshipKeepsTheNameWhoseStandingsWereMadeFirst
         const char* kept;
         int32_t completed;
         const char* line;
+        bool in_archive = false;   // the pack's standings in an archive at the top
     } cases[] = {
         {"mine", "mine", 1, "200 more names of files read under another name left out, the first a000.series (read as mine.series)"},
         {"a000", "a000", 0, "200 more names of files read under another name left out, the first a001.series (read as a000.series)"},
+        {"a000", "mine", 1, "200 more names of files read under another name left out, the first a000.series (read as mine.series)",
+         true},
     };
     for (const auto& c : cases) {
         bvtest::TempDir root;
@@ -783,10 +787,11 @@ TEST(SeriesFiles, AHardLinkedChampionshipKeepsTheNameWhoseStandingsWereMadeFirst
         series_links(user, "series/mine.series", 200);
         const std::string mine = user + "/series/mine.series_standings", pack = user + "/series/a000.series_standings";
         // A tar sets the times it carries: the pack's older than anything of the player's.
-        const auto unpack = [&pack] {
-            bvtest::write_file(pack, "");
+        const auto unpack = [&pack, &user, &c] {
+            const std::string at = c.in_archive ? user + "/pack.saf" : pack;
+            bvtest::write_file(at, c.in_archive ? bvtest::saf_bytes({{"series/a000.series_standings", ""}}) : "");
             const timespec long_ago[2] = {{1, 0}, {1, 0}};
-            utimensat(AT_FDCWD, pack.c_str(), long_ago, 0);
+            utimensat(AT_FDCWD, at.c_str(), long_ago, 0);
         };
         const bool mine_first = strcmp(c.first, "mine") == 0;
         if (!mine_first)

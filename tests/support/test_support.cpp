@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <xmmintrin.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,8 +156,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     int status = 0;
+    rusage usage{};
     for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        pid_t r = wait4(pid, &status, WNOHANG, &usage);
         if (r == pid)
             break;
         if (r < 0 && errno != EINTR)
@@ -170,6 +172,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::vecto
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    result.peak_kib = usage.ru_maxrss;
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

@@ -42,6 +42,7 @@ struct ProcessResult {
     int status = -1;   // exit status, or 128 + signal
     std::string out;
     std::string err;
+    long peak_kib = 0;   // the largest resident set it had (ru_maxrss)
 };
 
 struct EnvChange {

@@ -3,9 +3,11 @@
 #include "foundation/door/temp_mark.h"
 #include "foundation/os_paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,59 +15,130 @@
 
 namespace {
 
-// Whether the file at leaf holds bytes already, read through no link and no pipe.
-bool holds(int dir, const std::string& leaf, const std::string& bytes)
+std::filesystem::path folder_of(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? "." : parent;
+}
+
+constexpr size_t kCompared = 1 << 18;
+
+// Whether the file at leaf holds what the open temporary holds, read through no link
+// and no pipe, a run at a time.
+bool holds_same(int dir, const std::string& leaf, int temp)
 {
     const int fd = openat(dir, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st;
-    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) == bytes.size();
-    std::string old(same ? bytes.size() : 0, '\0');
-    same = same && os_read_exactly(fd, old.data(), old.size());
+    struct stat old, fresh;
+    bool same = fstat(fd, &old) == 0 && fstat(temp, &fresh) == 0 && S_ISREG(old.st_mode) &&
+                old.st_size == fresh.st_size;
+    std::vector<char> a(same ? kCompared : 0), b(same ? kCompared : 0);
+    for (off_t at = 0; same && at < fresh.st_size;) {
+        const size_t n = size_t(std::min<off_t>(off_t(kCompared), fresh.st_size - at));
+        same = pread(fd, a.data(), n, at) == ssize_t(n) && pread(temp, b.data(), n, at) == ssize_t(n) &&
+               memcmp(a.data(), b.data(), n) == 0;
+        at += off_t(n);
+    }
     close(fd);
-    return same && old == bytes;
+    return same;
 }
 
 }  // namespace
 
-std::string pack_put(const std::string& path, const std::string& bytes)
+pack_output_name pack_output_name_of(const std::string& path)
 {
-    const std::filesystem::path target(path);
-    const std::string leaf = target.filename().string();
-    const std::filesystem::path parent = target.parent_path().empty() ? "." : target.parent_path();
-    const auto failed = [&](int error) {
-        return "saf_pack: cannot write " + path + " (" + strerror(error) + "); nothing written";
-    };
-    if (leaf.empty() || leaf == "." || leaf == "..")
+    pack_output_name name;
+    name.leaf = std::filesystem::path(path).filename().string();
+    struct stat st;
+    if (stat(folder_of(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        name.found = true;
+        name.device = st.st_dev;
+        name.inode = st.st_ino;
+    }
+    return name;
+}
+
+pack_output::~pack_output()
+{
+    drop();
+}
+
+std::string pack_output::failed(int error) const
+{
+    return "saf_pack: cannot write " + path_ + " (" + strerror(error) + "); nothing written";
+}
+
+void pack_output::drop()
+{
+    if (fd_ >= 0) {
+        unlinkat(dir_, temp_.c_str(), 0);
+        close(fd_);
+    }
+    if (dir_ >= 0)
+        close(dir_);
+    fd_ = dir_ = -1;
+}
+
+std::string pack_output::open()
+{
+    leaf_ = std::filesystem::path(path_).filename().string();
+    if (leaf_.empty() || leaf_ == "." || leaf_ == "..")
         return failed(EISDIR);
+    const std::filesystem::path parent = folder_of(path_);
     std::error_code made;
     std::filesystem::create_directories(parent, made);
-    const int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    dir_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0)
         return failed(errno);
-    if (holds(dir, leaf, bytes)) {
-        close(dir);
-        return {};
-    }
-    const std::string temp = temp_mark_leaf(leaf);
-    const int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    temp_ = temp_mark_leaf(leaf_);
+    fd_ = openat(dir_, temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         const int error = errno;
-        close(dir);
+        drop();
         return failed(error);
     }
     // Held locked until it is placed: a game's sweep passes it by meanwhile.
-    temp_mark_hold(fd);
+    temp_mark_hold(fd_);
+    return {};
+}
+
+void pack_output::write(const char* bytes, size_t n)
+{
     errno = EIO;
-    int error = os_write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0 ? 0 : errno;
-    if (error == 0 && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
+    if (error_ == 0 && !os_write_all(fd_, bytes, n))
+        error_ = errno;
+}
+
+std::string pack_output::place()
+{
+    int error = fd_ < 0 ? EBADF : error_;
+    if (error == 0 && holds_same(dir_, leaf_, fd_)) {
+        drop();
+        return {};
+    }
+    errno = EIO;
+    if (error == 0 && !os_disk_barrier(fd_))
         error = errno;
-    if (error != 0)
-        unlinkat(dir, temp.c_str(), 0);
-    else
-        fsync(dir);
-    close(fd);
-    close(dir);
-    return error == 0 ? std::string() : failed(error);
+    if (error == 0 && renameat(dir_, temp_.c_str(), dir_, leaf_.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        drop();
+        return failed(error);
+    }
+    os_disk_barrier(dir_);
+    close(fd_);
+    close(dir_);
+    fd_ = dir_ = -1;
+    return {};
+}
+
+std::string pack_put(const std::string& path, const std::string& bytes)
+{
+    pack_output out(path);
+    std::string opened = out.open();
+    if (!opened.empty())
+        return opened;
+    out.write(bytes.data(), bytes.size());
+    return out.place();
 }

@@ -31,14 +31,20 @@ std::string in_tracks(const std::string& name)
 
 }  // namespace
 
+std::vector<std::string> pack_tracks_of(const pack_contents& pack)
+{
+    std::vector<std::string> tracks;
+    for (const std::string& folder : pack.folders)
+        if (const std::string track = in_tracks(folder); !track.empty() && track.find('/') == std::string::npos)
+            tracks.push_back(folder);
+    return tracks;
+}
+
 std::string pack_tracks_refusal(const pack_contents& pack, const std::string& given, bool player)
 {
-    int tracks = 0;
-    for (const std::string& folder : pack.folders) {
+    const std::vector<std::string> tracks = pack_tracks_of(pack);
+    for (const std::string& folder : tracks) {
         const std::string track = in_tracks(folder);
-        if (track.empty() || track.find('/') != std::string::npos)
-            continue;
-        ++tracks;
         if (player && game_track(track))
             return "saf_pack: " + folder + " is a track of the game's own: a friend's game keeps its own track of "
                    "that name and leaves this one out; to share it, copy it under a name of your own and give its "
@@ -58,7 +64,7 @@ std::string pack_tracks_refusal(const pack_contents& pack, const std::string& gi
             return "saf_pack: " + folder + " is no whole track: it has no " +
                    (heights ? "tile list (tileinfo or texturelist)" : "heights (terrain.hf)") + "; nothing written";
     }
-    if (player && tracks == 0)
+    if (player && tracks.empty())
         return "saf_pack: " + given + " holds no track: pack a folder that holds tracks/<name>/; nothing written";
     return {};
 }

@@ -10,6 +10,10 @@
 #include "pack_walk.h"
 
 #include <string>
+#include <vector>
+
+// The tracks' folders, by entry name.
+std::vector<std::string> pack_tracks_of(const pack_contents& pack);
 
 // Empty when the pack may be written; else one line saying why not. given: the folder
 // as the player named it; player: a player's pack, not the build's.

@@ -2,7 +2,7 @@
 // routine, installed as main() installs it, on the sample track under the test's X server, every key typed through XTEST
 // from the frame observer, one at a time, each waited for until its effect shows. New
 // Race, Time Trial, the setup screens, a points-series event, the bundled demo, the
-// console, and Quit; then what "@config" kept.
+// console, and Quit, or a log-out's signal; then what "@config" kept.
 #include <gtest/gtest.h>
 
 #include "app/program_install.h"
@@ -49,11 +49,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using bvtest::Problems;
 
@@ -790,6 +793,20 @@ void plan_video_modes()
     add("the window closed", [] { close_window(); }, [] { return true; });
 }
 
+// New Race's Laps from 1 to 2, then the SIGTERM a desktop's log-out sends (or Ctrl-C's
+// SIGINT, or a closed terminal's SIGHUP): the game ends as the window's close ends it,
+// the setting written.
+int log_out_signal = SIGTERM;
+
+void plan_laps_then_log_out()
+{
+    focus_first();
+    key_to_screen(XK_Return, screen_new_race);
+    down_to(6);
+    add("Laps right to 2", [] { tap(XK_Right); }, [] { return laps_slider.value == 2; });
+    add("the signal", [] { kill(getpid(), log_out_signal); }, [] { return true; });
+}
+
 // The second run: the loopback test server, stepped with the program's clock.
 test_server::Server* server = nullptr;
 std::vector<std::string> server_events;
@@ -924,6 +941,13 @@ void walk_the_sample(void (*plan)(), const std::vector<std::string>& kept, const
     walk_done();
 }
 
+// The laps walk, ended by signal.
+void laps_then(int signal)
+{
+    log_out_signal = signal;
+    walk_the_sample(plan_laps_then_log_out, {"laps=2.000000"}, "video_mode=Windowed\nxres=640\nyres=480\nlaps=1\n");
+}
+
 }  // namespace
 
 TEST(MenuWalk, NewcomerWalksEveryRaceStartWithTheKeyboard)
@@ -967,6 +991,21 @@ TEST(MenuWalk, TheWindowedSizeSurvivesFullScreenAndBack)
 {
     walk_the_sample(plan_video_modes, {"xres=800", "yres=600", "video_mode=Windowed"},
                     "video_mode=Windowed\nxres=800\nyres=600\nserver_name=\n");
+}
+
+TEST(MenuWalk, ALogOutsSignalEndsTheGameWithItsSettingsWritten)
+{
+    laps_then(SIGTERM);
+}
+
+TEST(MenuWalk, CtrlCEndsTheGameWithItsSettingsWritten)
+{
+    laps_then(SIGINT);
+}
+
+TEST(MenuWalk, AClosedTerminalEndsTheGameWithItsSettingsWritten)
+{
+    laps_then(SIGHUP);
 }
 
 TEST(MenuWalk, APadAxisIsBoundAndRiddenAndThePointerPicksItems)

@@ -4,16 +4,21 @@
 #include "editor/editor_state.h"
 #include "editor/height_brushes.h"
 #include "foundation/front_door.h"
+#include "foundation/growable_array.h"
+#include "foundation/index/index_entry.h"
+#include "foundation/index/saf_archive.h"
 #include "foundation/index/file_index.h"
 #include "foundation/door/file_set.h"
 #include "foundation/door/file_set_faults.h"
 #include "foundation/door/fresh_file.h"
 #include "foundation/memory.h"
+#include "foundation/os_paths.h"
 #include "foundation/vfs/capped_read.h"
 #include "foundation/vfs/vfs.h"
 #include "foundation/door/whole_file.h"
 #include "frontend/front_end.h"
 #include "gfx/images.h"
+#include "pack/pack_main.h"
 #include "race/program/main_loop.h"
 #include "race/program/program_window.h"
 #include "race/program/shutdown.h"
@@ -26,6 +31,7 @@
 #include "support/console_capture.h"
 #include "support/fresh_process.h"
 #include "support/game_leftover.h"
+#include "support/measured_child.h"
 #include "support/test_support.h"
 #include "support/xvfb_server.h"
 #include "terrain/statues.h"
@@ -62,6 +68,7 @@ namespace {
 
 const std::string& program = bvtest::program_path;
 const std::string built_archive = BV_BUILD_DIR "/game/zzzz.saf";
+const std::string kLastGamesLog = "[0:00:00.00] Logfile \"lastlog.txt\" opened\n[0:12:34.56] THE LAST GAME\n";
 
 // The program's environment with a file browser that notes each folder it is handed
 // in home/opened, one line each.
@@ -222,7 +229,8 @@ TEST(Startup, OpenHomeMakesTheFolderAndHandsItToTheFileBrowser)
 }
 
 // Without a file browser to show the folder, or with one that fails, "--open-home" says
-// so in one line naming the folder, on standard error and in the log, and fails.
+// so in one line naming the folder, on standard error, and fails; the last game's log,
+// which the player opens the folder to send, stays as that game left it.
 TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
 {
     const struct {
@@ -231,6 +239,7 @@ TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
     } cases[] = {{nullptr, "was not found on PATH"}, {"#!/bin/sh\nexit 3\n", "ended with status 3"}};
     for (const auto& c : cases) {
         TempDir home;
+        bvtest::write_file(home / "xdg/Brovanta/lastlog.txt", kLastGamesLog);
         auto env = bvtest::program_env(home);
         env.push_back({"PATH", home / "bin"});
         if (c.opener) {
@@ -242,7 +251,7 @@ TEST(Startup, OpenHomeWithoutAWorkingFileBrowserSaysSoAndFails)
                                  (home / "xdg/Brovanta") + " is not shown\n";
         EXPECT_EQ(r.status, 1) << c.why;
         EXPECT_EQ(r.err, line);
-        EXPECT_TRUE(bvtest::has(bvtest::program_log(home), "] " + line)) << bvtest::program_log(home);
+        EXPECT_EQ(bvtest::program_log(home), kLastGamesLog) << c.why;
     }
 }
 
@@ -267,10 +276,12 @@ TEST(Startup, TheFirstStartMakesTheTracksFolderThroughNoLink)
 }
 
 // Among other options "--open-home" still opens the folder and ends the run without a
-// window (there is no display here to open one on), once the options before it are read.
+// window (there is no display here to open one on), once the options before it are read,
+// and the last game's log stays as it was.
 TEST(Startup, OpenHomeAmongOtherOptionsEndsBeforeTheWindow)
 {
     TempDir home;
+    bvtest::write_file(home / "xdg/Brovanta/lastlog.txt", kLastGamesLog);
     auto env = env_with_file_browser(home);
     env.push_back({"DISPLAY", "", true});
     const struct {
@@ -287,6 +298,9 @@ TEST(Startup, OpenHomeAmongOtherOptionsEndsBeforeTheWindow)
         argv.insert(argv.end(), run.args.begin(), run.args.end());
         auto r = bvtest::run_process(argv, env);
         EXPECT_EQ(r.status, run.status) << run.args[0] << " " << run.args[1] << "\n" << r.err;
+        if (run.status == 0) {
+            EXPECT_EQ(bvtest::program_log(home), kLastGamesLog) << run.args[0] << " " << run.args[1];
+        }
         opened += run.status == 0;
     }
     std::string want;
@@ -1640,12 +1654,16 @@ TEST(Startup, ATrackSharedByTheReadmesStepsLoadsForAFriend)
 // ("tracks/pk", its heights and tile list packed) as "cp -r" copies a stranger's tar
 // unpacked into the user folder, links and all: a link to a secret file by its whole
 // path, one climbing out by "..", one to the process's environment, a link to a whole
-// track elsewhere, the folder given itself a link, a pipe. Each is refused with one line
-// naming it, without waiting on the pipe, and no archive is written; without them the
-// archive holds the track's bytes and nothing else. The track folder given itself holds
-// no track; a track named as one of the game's own is refused, the name compared as the
-// track list compares it. The archive replaces a link at its name, never the file the
-// link names, and a failed write leaves no temporary.
+// track elsewhere, the folder given itself a link, a pipe, a hard link to a file of the
+// player's. Each is refused with one line naming it, without waiting on the pipe, and
+// no archive is written; without them the archive holds the track's bytes and nothing
+// else, one line says so, and the archive and its folder are flushed before the tool
+// ends. An archive written inside the folder given is never packed into the next. The
+// track folder given itself holds no track; a track named as one of the game's own is
+// refused, the name compared as the track list compares it. The archive replaces a link
+// at its name, never the file the link names, and a failed write leaves no temporary.
+// The tool holds a run of a file's bytes at a time, and a file past what a game reads
+// is refused unread.
 TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
 {
     TempDir temp;
@@ -1667,6 +1685,7 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
                              "nothing written\n";
     struct odd_case {
         std::string at, to, folder, line;
+        bool hard = false;
     };
     const odd_case cases[] = {
         {"tracks/pk/notes", home + "/secret.txt", "share", "saf_pack: tracks/pk/notes" + tail},
@@ -1676,12 +1695,18 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
         {"", "", "given", "saf_pack: given" + tail},
         {"tracks/pk/ff", "", "share",
          "saf_pack: tracks/pk/ff is not a file but a pipe, a device or a socket; nothing written\n"},
+        {"tracks/pk/notes", home + "/secret.txt", "share",
+         "saf_pack: tracks/pk/notes has other names on the disk (hard links), so it may be a file from outside the "
+         "folder: put a copy of it in its place first (cp); nothing written\n",
+         true},
     };
     for (const odd_case& c : cases) {
         fresh_share("tracks/pk");
         std::filesystem::remove(home + "/given");
         if (c.folder == "given")
             std::filesystem::create_directory_symlink(share, home + "/given");
+        else if (c.hard)
+            std::filesystem::create_hard_link(c.to, share + "/" + c.at);
         else if (!c.to.empty())
             std::filesystem::create_symlink(c.to, share + "/" + c.at);
         else
@@ -1701,10 +1726,32 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
     std::filesystem::create_symlink(home + "/mine", home + "/out.saf");
     const pack_run clean = run_pack(home, "share", "out.saf");
     EXPECT_TRUE(clean.packed()) << clean.ended();
-    EXPECT_EQ(bvtest::read_file(home + "/out.saf"),
-              "7 tracks/pk/terrain.hf.gz\n5 tracks/pk/tileinfo.gz\n3 tracks/pk/tiles/dirt.png\n-\nHEIGHTSTILESPNG");
+    const std::string packed =
+        "7 tracks/pk/terrain.hf.gz\n5 tracks/pk/tileinfo.gz\n3 tracks/pk/tiles/dirt.png\n-\nHEIGHTSTILESPNG";
+    EXPECT_EQ(bvtest::read_file(home + "/out.saf"), packed);
+    EXPECT_EQ(clean.r.out, "saf_pack: packed 1 track, 3 files, " + std::to_string(packed.size()) + " bytes into out.saf\n");
     EXPECT_FALSE(std::filesystem::is_symlink(home + "/out.saf"));
     EXPECT_EQ(bvtest::read_file(home + "/mine"), "MINE");
+    // "Saved" means on the disk: the archive, then its folder once it is renamed in.
+    std::filesystem::remove(home + "/out.saf");
+    const bvtest::ChildCost flushed = bvtest::run_measured([&] {
+        const long before = os_flushes_made().barriers;
+        std::string folder = share, archive = home + "/out.saf";
+        char* argv[] = {const_cast<char*>("saf_pack"), folder.data(), archive.data(), nullptr};
+        return saf_pack_main(3, argv) == 0 ? int(os_flushes_made().barriers - before) : -1;
+    });
+    EXPECT_EQ(flushed.result, 2) << "flushes of a packing run (-1: it failed)";
+    EXPECT_EQ(bvtest::read_file(home + "/out.saf"), packed);
+    // Written inside the folder given, twice: the first archive is never packed into the next.
+    for (int run = 0; run < 2; ++run) {
+        const pack_run inside = run_pack(home, "share", "share/tracks/pk/pk.saf");
+        EXPECT_TRUE(inside.packed()) << inside.ended();
+        EXPECT_EQ(bvtest::read_file(share + "/tracks/pk/pk.saf"), packed) << "run " << run;
+    }
+    // The player's form of the command line, and nothing of the build's.
+    const bvtest::ProcessResult usage = bvtest::run_process({BV_BUILD_DIR "/tools/saf_pack", "share"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "usage: saf_pack <folder> <archive.saf>\n");
     // A write that cannot be placed: the target a folder.
     bvtest::write_file(home + "/into/kept", "KEPT");
     const pack_run into = run_pack(home, "share", "into");
@@ -1714,7 +1761,9 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
         left += e.path().filename().string() + " ";
     EXPECT_EQ(left.find(".tmp-"), std::string::npos) << left;
     // A file of a few bytes on the disk that holds more than a game reads (a hole):
-    // refused before a byte of it is read. (Its other side is an archive of 2 GiB.)
+    // refused before a byte of it is read. (Its other side is an archive of 2 GiB.) One
+    // of 200,000,000 bytes packs, the tool holding a run of its bytes at a time: the
+    // peak of either run stays near the peak of the run on the small track.
     fresh_share("tracks/pk");
     const std::string hole = share + "/tracks/pk/hole";
     bvtest::write_file(hole, "");
@@ -1723,23 +1772,87 @@ TEST(Startup, ThePackingToolPacksOnlyWhatLiesInTheFolderGiven)
     EXPECT_EQ(holed.r.err, "saf_pack: tracks/pk/hole takes the archive past 2 GiB, more than a game reads; nothing "
                            "written\n");
     EXPECT_FALSE(stands(home + "/out.saf"));
+    const long room_kib = 16 * 1024;
+    EXPECT_LT(holed.r.peak_kib, clean.r.peak_kib + room_kib) << "KiB at the peak";
+    EXPECT_EQ(truncate(hole.c_str(), 200000000), 0);
+    const pack_run big = run_pack(home, "share", "out.saf");
+    EXPECT_TRUE(big.packed()) << big.ended();
+    EXPECT_EQ(std::filesystem::file_size(home + "/out.saf"), 200000000 + packed.size() + 25);
+    EXPECT_LT(big.r.peak_kib, clean.r.peak_kib + room_kib) << "KiB at the peak";
+    std::filesystem::remove(home + "/out.saf");
     std::filesystem::remove(hole);
     // The track folder given itself.
     const pack_run inner = run_pack(home, "share/tracks/pk", "out.saf");
     EXPECT_TRUE(inner.refused()) << inner.ended();
     EXPECT_EQ(inner.r.err, "saf_pack: share/tracks/pk holds no track: pack a folder that holds tracks/<name>/; "
                           "nothing written\n");
-    // The game's own, "tracks" spelt any way and the track's name spelt so; another by case is no game's own.
-    for (const std::string track : {"Tracks/sample", "tracks/flat", "tracks/Sample"}) {
+    // The game's own, "tracks" spelt any way and the track's name spelt so; another by
+    // case, or a part of a name of the game's, is no game's own.
+    for (const std::string track : {"Tracks/sample", "tracks/flat", "tracks/Sample", "tracks/sam"}) {
         fresh_share(track);
         const pack_run run = run_pack(home, "share", "out.saf");
-        if (track == "tracks/Sample")
+        if (track == "tracks/Sample" || track == "tracks/sam")
             EXPECT_TRUE(run.packed()) << run.ended();
         else
             EXPECT_EQ(run.r.err, "saf_pack: " + track + " is a track of the game's own: a friend's game keeps its own "
                                 "track of that name and leaves this one out; to share it, copy it under a name of "
                                 "your own and give its desc a title of its own; nothing written\n");
     }
+}
+
+// What a friend's game would not list whole is refused as the player packs it, with one
+// line naming the first such name, and nothing written: a name the game's listing
+// refuses (a carriage return, a tab, a backslash, which other systems read as a
+// folder), a killed save's leftover bearing the game's mark of a temporary, and a
+// track past the names the game lists from one download: 10,000 files pack, and the
+// game's own reader lists them all; 10,001 do not.
+TEST(Startup, ThePackingToolRefusesWhatAFriendsGameWouldNotListWhole)
+{
+    TempDir temp;
+    const std::string home = temp.path(), track = home + "/share/tracks/odd";
+    bvtest::write_file(track + "/terrain.hf", "HEIGHTS");
+    bvtest::write_file(track + "/tileinfo", "TILES");
+    const struct {
+        std::string leaf, line;
+    } names[] = {
+        {"note\rx", "tracks/odd/note?x is a name a friend's game refuses: it holds a control character"},
+        {"note\tx", "tracks/odd/note?x is a name a friend's game refuses: it holds a control character"},
+        {"note\\x", "tracks/odd/note\\x is a name a friend's game refuses: it holds a backslash, which other "
+                     "systems read as a folder"},
+        {"statues.tmp-0123456789ab", "tracks/odd/statues.tmp-0123456789ab is a name a friend's game refuses: it is "
+                                     "named as the game's temporaries are"},
+    };
+    for (const auto& n : names) {
+        bvtest::write_file(track + "/" + n.leaf, "ODD");
+        const pack_run run = run_pack(home, "share", "odd.saf");
+        EXPECT_TRUE(run.refused()) << run.ended();
+        EXPECT_EQ(run.r.err, "saf_pack: " + n.line + "; nothing written\n");
+        EXPECT_FALSE(stands(home + "/odd.saf"));
+        std::filesystem::remove(track + "/" + n.leaf);
+    }
+    // Both sides of a download's names, the track's own two files among them.
+    const int most = kListingBounds.download_names;
+    ASSERT_EQ(most, 10000);
+    char leaf[32];
+    for (int k = 2; k < most; ++k) {
+        snprintf(leaf, sizeof leaf, "/f%05d", k);
+        bvtest::write_file(track + leaf, "");
+    }
+    const pack_run whole = run_pack(home, "share", "odd.saf");
+    EXPECT_TRUE(whole.packed()) << whole.ended();
+    growable_array entries{};
+    ASSERT_TRUE(array_init(&entries, sizeof(file_index_entry)));
+    std::string archive = home + "/odd.saf";
+    EXPECT_EQ(read_archive_into(&entries, fopen(archive.c_str(), "rb"), archive.data(), 0, most), most);
+    EXPECT_EQ(entries.count, most) << "entries the game lists";
+    index_entries_drop(&entries, 0);
+    array_free(&entries);
+    std::filesystem::remove(archive);
+    bvtest::write_file(track + "/g", "");
+    const pack_run past = run_pack(home, "share", "odd.saf");
+    EXPECT_EQ(past.r.err, "saf_pack: tracks/odd/tileinfo is one file past 10000, the most a friend's game lists "
+                          "from one archive: it would leave the archive out; nothing written\n");
+    EXPECT_FALSE(stands(archive));
 }
 
 // The eight files a track's digest reads ahead of its shapes, as a download of a few
