@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void (*track_take_midway)(const std::string& name) = nullptr;
+
 namespace {
 
 // Names below a track compare without letter case, as the list takes them.
@@ -161,6 +163,8 @@ bool copy_entry(const take_source& s, const taken_file& f, int to, bool& changed
             continue;
         if (got <= 0 || !put(to, block, size_t(got)))
             return false;
+        if (at == 0 && track_take_midway)
+            track_take_midway(f.name);
         at += got;
     }
     changed = !archive_now_unchanged(s.now);
@@ -189,6 +193,8 @@ bool copy_loose(const take_source& s, int to, int64_t& left, bool& changed, bool
             ok = got == 0;
             break;
         }
+        if (copied == 0 && track_take_midway)
+            track_take_midway(s.entry->relative_name);
         copied += got;
         if (copied > left) {
             too_big = true;

@@ -62,3 +62,7 @@ enum class take_copied {
 // Every taken file into the set, its bytes as they stand, within bytes_left in all;
 // each checked after its last byte as well as before its first.
 take_copied track_take_copy(file_set* set, track_take& take, int64_t bytes_left);
+
+// Called by the copy of a file taken along, with its name, after its first block: a
+// test's stand-in for another program writing over the download meanwhile.
+extern void (*track_take_midway)(const std::string& name);

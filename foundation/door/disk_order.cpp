@@ -1,5 +1,7 @@
 #include "foundation/door/disk_order.h"
 
+#include "foundation/door/door_faults.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -55,6 +57,8 @@ bool ext4_orders_data(dev_t dev)
 
 disk_order disk_order_of(int fd)
 {
+    if (door_faults_now().rename_orders_nothing)
+        return disk_order::none;
     static std::map<dev_t, disk_order> known;
     struct stat st;
     struct statfs fs;

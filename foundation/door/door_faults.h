@@ -23,6 +23,9 @@ struct door_faults {
     // without it does (EINVAL, ENOSYS or EOPNOTSUPP), so a file is placed under a name of
     // its own the other way (data_write.h); 0 asks the kernel.
     int rename_noreplace_answer = 0;
+    // Every file system is taken for one that orders nothing for a rename (disk_order.h),
+    // as vfat or a share is.
+    bool rename_orders_nothing = false;
     // The call that gives an entry a second name, with linkat()'s arguments (names
     // within open folders) and result (errno set on failure); null for the system's own.
     int (*link)(int from_folder, const char* from, int to_folder, const char* to) = nullptr;

@@ -319,6 +319,8 @@ bool commit::place_all()
 
 void commit::put_back(int aside_in)
 {
+    if (file_set_faults_now().at_put_back)
+        file_set_faults_now().at_put_back();
     for (size_t k = placed; k-- > 0;) {
         pending_file& p = set->pending[k];
         if ((p.taken && !p.placed) || (set->landing == set_landing::staged && !p.below.empty()))

@@ -16,5 +16,10 @@ struct file_set_faults {
     int stop_after = -1;
     // Called as a commit begins, after every writer has walked to its folder.
     void (*at_commit)() = nullptr;
+    // Called as a failed commit begins to put back what it placed.
+    void (*at_put_back)() = nullptr;
+    // The record of a recorded set is cut after this many of its bytes as it is written,
+    // and the commit stops there, as a game killed while writing it; -1 = never.
+    long record_cut = -1;
 };
 void file_set_test_faults(const file_set_faults& faults);

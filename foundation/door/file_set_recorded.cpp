@@ -10,10 +10,12 @@
 #include "foundation/front_door.h"
 #include "foundation/os_paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -56,6 +58,16 @@ bool write_record(commit& c, const std::vector<std::string>& folders)
         if (!p.below.empty())
             entries.push_back({false, p.file, p.below, p.aside});
     const std::string bytes = set_record_bytes(entries);
+    if (const long cut = file_set_faults_now().record_cut; cut >= 0) {
+        std::string temp;
+        const int fd = temp_mark_make_file(set->stage, kSetRecordLeaf, temp);
+        if (fd >= 0) {
+            os_write_all(fd, bytes.data(), std::min(bytes.size(), size_t(cut)));
+            close(fd);
+        }
+        c.stopped_here = true;
+        return false;
+    }
     const disk_order order = disk_order_of(set->stage);
     bool (*to_disk)(int) = order == disk_order::none ? flushed : order == disk_order::wait ? os_write_out : begun;
     if (!bytes.empty() && set_record_write(set->stage, c.root, bytes, to_disk, &c.record_hold) &&
@@ -78,6 +90,8 @@ int land_recorded(commit& c)
     if (c.stop())
         return c.stopped();
     if (!write_record(c, folders)) {
+        if (c.stopped_here)
+            return c.stopped();
         for (pending_file& p : c.set->pending)
             p.aside.clear();
         return c.end(false);

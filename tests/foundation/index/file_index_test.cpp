@@ -8,11 +8,14 @@
 #include "foundation/index/index_downloads.h"
 #include "foundation/door/data_read.h"
 #include "foundation/door/fresh_file.h"
+#include "foundation/door/game_stamp.h"
+#include "foundation/door/set_record.h"
 #include "foundation/memory.h"
 #include "support/game_leftover.h"
 #include "support/measured_child.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -582,6 +585,69 @@ TEST(IndexBuild, LeftoversInTracksCountAmongItsLooseFiles)
                 p.check(file_index_find("tracks/t/terrain.hf") >= 0, what + "the track beside them");
                 p.check(bvtest::file_exists(tracks + "/x.tmp-000000000000") == (!sweep || past), what + "the leftover");
             });
+}
+
+// Only what the game made is swept, or read as a save's record. A player's track folder
+// named like a staging folder, its heights and notes in it, stays and is refused with
+// its line; a killed save's staging folder (holding the game's stamped marker) goes.
+// Files named like a save's record cost the start a look each, and nothing they name
+// goes, the heights of a track the player holds among them: ten in a folder of mode
+// 0555 below a stranger's track (none is read), one at a track's record name without
+// the game's stamp, and records of the game's own lying where no save writes one (in
+// "tracks" naming another track's heights, in a track's sub-folder).
+TEST(IndexBuild, OnlyWhatTheGameMadeIsSweptOrReadAsARecord)
+{
+    in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        const std::string tracks = user / "Brovanta/tracks";
+        const std::string jump = tracks + "/jump.tmp-0123456789ab";
+        write_file(jump + "/terrain.hf", "H");
+        write_file(jump + "/notes", "MY NOTES");
+        const std::string staged = tracks + "/t.tmp-00000000000a";
+        bvtest::make_leftover_folder(staged);
+        write_file(staged + "/sub/x", "STAGED");
+        write_file(tracks + "/other/terrain.hf", "MY HEIGHTS");
+        write_file(tracks + "/mine/notes", "MINE");
+        write_file(tracks + "/mine/sub/notes", "MINE BELOW");
+        const auto record_of = [](const std::string& file, const std::string& below) {
+            struct stat st;
+            stat(file.c_str(), &st);
+            return "brovanta file set 1\nf\t" + std::to_string(st.st_ino) + "\t" + below + "\t\n";
+        };
+        const auto stamped = [](const std::string& folder, const std::string& bytes) {
+            write_file(folder + "/" + kSetRecordLeaf, bytes);
+            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            game_stamp_put(fd, kSetRecordLeaf);
+            close(fd);
+        };
+        stamped(tracks, record_of(tracks + "/other/terrain.hf", "other/terrain.hf"));
+        stamped(tracks + "/mine/sub", record_of(tracks + "/mine/sub/notes", "notes"));
+        write_file(tracks + "/mine/" + kSetRecordLeaf, record_of(tracks + "/mine/notes", "notes"));
+        const std::string extras = tracks + "/zevil/extras";
+        const std::string planted(1 << 20, 'd');
+        for (int k = 0; k < 10; ++k)
+            write_file(extras + "/set-record.tmp-000000000000.tmp-00000000000" + std::to_string(k),
+                       "brovanta file set 1\n" + planted + "\n");
+        write_file(tracks + "/zevil/terrain.hf", "THEIRS");
+        chmod(extras.c_str(), 0555);
+        LogFile console;
+        const long long read_before = bvtest::bytes_read();
+        file_index_build(kListingBounds, true);
+        const long long read = bvtest::bytes_read() - read_before;
+        chmod(extras.c_str(), 0755);
+        p.check(read < (1 << 20), "bytes read by the start: " + std::to_string(read));
+        p.same(read_file(jump + "/notes") + read_file(tracks + "/other/terrain.hf") + read_file(tracks + "/mine/notes") +
+                   read_file(tracks + "/mine/sub/notes"),
+               "MY NOTESMY HEIGHTSMINEMINE BELOW", "the player's files");
+        p.check(!std::filesystem::exists(staged), "the killed save's staging folder left");
+        p.check(std::filesystem::exists(tracks + "/mine/" + kSetRecordLeaf) &&
+                    std::filesystem::exists(extras + "/set-record.tmp-000000000000.tmp-000000000009"),
+                "a file named like a record without the game's stamp removed");
+        p.check(console.text().find("Listing skipped " + jump + ": it is named as the game's temporaries are\n") !=
+                    std::string::npos,
+                "no line for the player's folder named like a staging folder:\n" + console.text());
+        p.check(file_index_find("tracks/other/terrain.hf") >= 0 && file_index_find("tracks/zevil/terrain.hf") >= 0,
+                "the tracks beside them listed");
+    });
 }
 
 // The game's own folders ("demos" here) are no downloads: past the bound (10,000
