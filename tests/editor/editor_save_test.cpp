@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -442,6 +443,8 @@ std::string put_at, put_bytes;
 
 void player_puts_a_file()
 {
+    // A new file, as an editor saving by a rename puts one.
+    std::filesystem::remove(put_at);
     bvtest::write_file(put_at, put_bytes);
 }
 
@@ -499,20 +502,36 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
         p.same(bvtest::read_file(put_at), "PUT THERE", "the player's file");
         p.check(marked_below(s.folder).empty(), "the copy's temporary left");
 
-        // Neither the no-replace rename nor hard links: the save looks, then renames.
-        for (const bool folder_first : {true, false}) {
-            s.folder_first = folder_first;
-            const std::string start = folder_first ? "over the player's folder: " : "over no folder: ";
-            s.before();
-            refused_with = EPERM;
-            door_set_faults({.rename_noreplace_answer = EINVAL, .link = refuse_links});
-            p.same(s.save(), "Saved!", start + "without the no-replace rename or hard links");
-            door_set_faults({});
-            const auto saved = files_below(s.folder);
-            p.check(saved.count("f199/x") && saved.count("tileinfo") && saved.count("terrain.hf") &&
-                        saved.count("lastlap.bvdemo") == size_t(folder_first),
-                    start + "without the no-replace rename or hard links, the whole track");
-        }
+        // A file the player puts where the save placed one, before a failed save puts
+        // back what it placed: the player's file stays.
+        s.before();
+        put_bytes = "PUT THERE LATER";
+        p.same(s.save({.fail_file = set_files, .fail_stage = 2, .at_put_back = player_puts_a_file}), "Save failed!",
+               "a failed save");
+        p.same(bvtest::read_file(put_at), "PUT THERE LATER", "the player's file put there before the putting back");
+        put_bytes = "PUT THERE";
+
+        // Without the no-replace rename, whichever way the file system says so, the save
+        // links then removes the name it came by; without hard links too, it looks, then
+        // renames: over the player's folder a file the player put there meanwhile stays.
+        for (const int answer : {EINVAL, ENOSYS, EOPNOTSUPP})
+            for (const bool links : {true, false})
+                for (const bool folder_first : {true, false}) {
+                    s.folder_first = folder_first;
+                    const std::string start = std::string(folder_first ? "over the player's folder" : "over no folder") +
+                                              ", the rename answering " + strerror(answer) +
+                                              (links ? ": " : ", without hard links: ");
+                    s.before();
+                    refused_with = EPERM;
+                    door_set_faults({.rename_noreplace_answer = answer, .link = links ? nullptr : refuse_links});
+                    p.same(s.save({.at_commit = folder_first ? player_puts_a_file : nullptr}), "Saved!", start + "the save");
+                    door_set_faults({});
+                    const auto saved = files_below(s.folder);
+                    p.check(saved.count("f199/x") && saved.count("tileinfo") && saved.count("terrain.hf") &&
+                                saved.count("lastlap.bvdemo") == size_t(folder_first),
+                            start + "the whole track");
+                    p.check(!folder_first || bvtest::read_file(put_at) == "PUT THERE", start + "the player's file");
+                }
         s.folder_first = true;
 
         // The names the track's folder holds once the save lands (the player's, the
@@ -550,6 +569,12 @@ TEST(EditorSave, AFirstSaveMeetsWhatThePlayerHasThere)
         p.check(log.text().find("Save of tracks/t refused: its folder in the user folder holds more than 10000 names; "
                                 "nothing was written\n") != std::string::npos,
                 "no line for a folder too full");
+        // Past the names a look for the heights reads (100,000): whether the player holds
+        // the track is unknown, and the save takes nothing along into it.
+        for (int k = kListingBounds.download_names + 1; k <= kListingBounds.folder_names + 1; ++k)
+            close(creat((s.folder + "/n" + std::to_string(k)).c_str(), 0644));
+        p.same(s.save(), "Save failed!", "a folder of the player's past 100,000 names");
+        p.check(!bvtest::file_exists(s.folder + "/tileinfo"), "a folder past 100,000 names saved without the download's");
 
         // A pack that spells its top folder "Tracks" and a file in capitals: saved, the
         // next start lists and loads the track, its tile list read by the name in any case.
@@ -663,6 +688,16 @@ TEST(EditorSave, LeftoversOfAKilledSaveGoAndNothingElse)
         p.same(bvtest::read_file(folder + "/mine"), "mine", "a record without the stamp took the player's file");
         p.check(bvtest::file_exists(record) && bvtest::file_exists(folder + "/sub/" + kSetRecordLeaf),
                 "a file named like a record without the stamp removed");
+        // A kept file's name that leads out of the folder makes the record none: the
+        // player's config stays where it is.
+        const std::string config = root / "user/Brovanta/config";
+        bvtest::write_file(config, "MY CONFIG");
+        stat((folder + "/mine").c_str(), &placed);
+        bvtest::write_file(record, "brovanta file set 1\nf\t" + std::to_string(placed.st_ino) + "\tmine\t../../config\n");
+        game_stamp_put(track, kSetRecordLeaf);
+        leftover_sweep_folder("@tracks/t");
+        p.same(bvtest::read_file(config) + bvtest::read_file(folder + "/mine"), "MY CONFIGmine",
+               "a record's kept file leading out of the folder");
         std::filesystem::remove(record);
         close(track);
         for (const std::string& name : kept)

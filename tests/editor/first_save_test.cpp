@@ -196,17 +196,30 @@ TEST(FirstSave, ACutSaveIsSettledWhateverItsFolderHolds)
         s.pack.emplace_back("tracks/t/more/deep/x", "X");
         s.write_pack();
         s.before();
+        const size_t players_names = names_below(s.folder);
         p.same(s.save({.stop_after = 4}), "Save failed!", "stopped once its folders are made");
         p.check(std::filesystem::is_directory(s.folder + "/more/deep") && !bvtest::file_exists(s.folder + "/more/deep/x"),
                 "the folders made, the file not landed");
-        s.start_again();
-        p.check(s.left_as_before(), "the next start left the folders the save made");
+        // Stopped at every step: until the heights land, the next start leaves the
+        // player's names alone; the files the save placed go before their folders.
+        for (int stop = 0; stop < 40; ++stop) {
+            s.before();
+            const bool ended = s.save({.stop_after = stop}) == "Saved!";
+            const bool landed = bvtest::file_exists(s.folder + "/terrain.hf");
+            s.start_again();
+            p.check(landed || (s.left_as_before() && names_below(s.folder) == players_names),
+                    "stop " + std::to_string(stop) + ": the next start left the save's files or folders: " +
+                        std::to_string(names_below(s.folder)));
+            if (ended)
+                break;
+        }
         s.before();
         p.same(s.save(), "Saved!", "a whole save");
         const int files = int(files_below(s.folder).size() - s.players.size()) + 1;   // the heights' header twice
         s.before();
         p.same(s.save({.fail_file = files, .fail_stage = 2}), "Save failed!", "failing at its last file");
-        p.check(s.left_as_before(), "a failed save left the folders it made");
+        p.check(s.left_as_before() && names_below(s.folder) == players_names,
+                "a failed save left the folders it made: " + std::to_string(names_below(s.folder)) + " names");
         s.pack.back() = {"tracks/t/more", "A FILE NOW"};
         s.write_pack();
         s.before();

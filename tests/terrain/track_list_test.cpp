@@ -664,7 +664,8 @@ TEST(TrackList, NoFloodOutsideTracksHidesThePlayersTrack)
 // spelling: a file there is no track; a folder of the player's that the list cut, that
 // may not be read or is a link, one in the player's "tracks" that may not be searched,
 // one of the program's own without a ground or empty, and an archive's track the list
-// cut are all that track, and it is not listed. Config's name is matched exactly,
+// cut are all that track, and it is not listed; where the listing left a download out
+// (past its names or its skips), the name may lie in it, and none is taken by its case. Config's name is matched exactly,
 // "tracks" in any case; two tracks differing only by case are neither taken.
 TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpelling)
 {
@@ -707,6 +708,22 @@ TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpellin
                                                                             {"tracks/other/terrain.hf", "x"}}));
          },
          4, track_named::stands},
+        {"a download past its names",
+         [](const std::string& user, const std::string&) {
+             std::vector<std::pair<std::string, std::string>> entries;
+             for (int k = 0; k <= kListingBounds.download_names; ++k)
+                 entries.emplace_back("tracks/mytrack/f" + std::to_string(k), "");
+             bvtest::write_file(user + "/tracks/mytrack.saf", bvtest::saf_bytes(entries));
+         },
+         kTrackListMax, track_named::cut},
+        {"a download past its skips",
+         [](const std::string& user, const std::string&) {
+             for (int k = 0; k <= kListingBounds.skipped; ++k) {
+                 bvtest::make_dirs(user + "/tracks/junk/d" + std::to_string(k));
+                 chmod((user + "/tracks/junk/d" + std::to_string(k)).c_str(), 0);
+             }
+         },
+         kTrackListMax, track_named::cut},
         {"two tracks but for case",
          [](const std::string& user, const std::string&) { one_track(user + "/tracks", "MYTRACK"); }, kTrackListMax,
          track_named::twins},
@@ -733,6 +750,8 @@ TEST(TrackList, ANameFindsAnotherLetterCaseOnlyWhereNothingStandsAtItsOwnSpellin
             p.same(exact >= 0 ? track_list[exact].folder : "", "tracks/MyTrack", what + "\"tracks\" in another case");
             for (const char* folder : {"/tracks", "/tracks/mytrack"})
                 chmod((user + folder).c_str(), 0755);
+            for (int k = 0; k <= kListingBounds.skipped; ++k)
+                chmod((user + "/tracks/junk/d" + std::to_string(k)).c_str(), 0755);
             free_track_list();
             return p.text;
         });
