@@ -6,11 +6,14 @@
 // With "beside", another program has written a gigabyte to the same disk just before,
 // still unwritten to it, as a download in progress leaves it: the save waits for its
 // own files alone.
-// Prints each run, then the medians as the last line:
-//   first save: <N> files, <T> s from the key to the save, <C> s processor
+// Prints each run, then the medians as the last line, with the calls the save made of
+// the disk (files given their writing out, waited for, and flushed whole on their own;
+// barriers):
+//   first save: <N> files, <T> s from the key to the save, <C> s processor, flushes: <W> written out, <A> waited, <F> whole, <B> barriers
 // first_save_bench [files] [runs] [beside] (default 10 files, 5 runs)
 #include "editor/editor_commands.h"
 #include "editor/editor_state.h"
+#include "foundation/os_paths.h"
 #include "frontend/front_end.h"
 #include "race/program/main_loop.h"
 #include "race/program/shutdown.h"
@@ -74,11 +77,18 @@ void save_once()
         return;
     const auto began = std::chrono::steady_clock::now();
     const double cpu = processor_seconds();
+    const os_flush_counts before = os_flushes_made();
     editor_save();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const double used = processor_seconds() - cpu;
+    const os_flush_counts after = os_flushes_made();
     const bool saved = editor_state.status_text && std::string(editor_state.status_text) == "Saved!";
-    const double result[2] = {saved ? seconds : -1, used};
+    const double result[6] = {saved ? seconds : -1,
+                              used,
+                              double(after.written_out - before.written_out),
+                              double(after.waited - before.waited),
+                              double(after.whole - before.whole),
+                              double(after.barriers - before.barriers)};
     if (write(result_pipe, result, sizeof result) != sizeof result)
         _exit(1);
     loop.quit = 1;
@@ -133,6 +143,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> wall, cpu;
+    double flushes[4] = {};   // the same for every run
     for (int run = 0; run < runs; ++run) {
         int fds[2];
         if (pipe(fds) != 0)
@@ -144,7 +155,7 @@ int main(int argc, char** argv)
             _exit(session());
         }
         close(fds[1]);
-        double result[2] = {-1, 0};
+        double result[6] = {-1, 0, 0, 0, 0, 0};
         const bool got = read(fds[0], result, sizeof result) == sizeof result;
         close(fds[0]);
         int status = 0;
@@ -157,8 +168,11 @@ int main(int argc, char** argv)
         fflush(stdout);
         wall.push_back(result[0]);
         cpu.push_back(result[1]);
+        for (int k = 0; k < 4; ++k)
+            flushes[k] = result[2 + k];
     }
-    printf("first save: %d files, %.3f s from the key to the save, %.3f s processor\n", files_wanted, median(wall),
-           median(cpu));
+    printf("first save: %d files, %.3f s from the key to the save, %.3f s processor, flushes: %.0f written out, "
+           "%.0f waited, %.0f whole, %.0f barriers\n",
+           files_wanted, median(wall), median(cpu), flushes[0], flushes[1], flushes[2], flushes[3]);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Writes into a folder strangers filled, and the checked end of every write.
 #include "../fixtures.h"
 #include "foundation/door/door_faults.h"
+#include "foundation/door/file_set.h"
+#include "foundation/door/fresh_file.h"
 #include "foundation/door/game_stamp.h"
 #include "foundation/door/set_record.h"
 #include "foundation/door/temp_mark.h"
@@ -245,5 +247,19 @@ TEST(FreshFile, ASetsLeftoversGoWithinTheirBounds)
         }
         close(folder);
         return p.text;
+    });
+}
+
+// The use a file set's header shows, as written there: the set lands its one file.
+TEST(FileSet, TheUsageItsHeaderShowsLandsTheFile)
+{
+    fixtures::in_fresh_folders([](Problems& p, const TempDir& user, const TempDir&) {
+        file_set* set = file_set_begin("tracks/t");
+        fresh_file w;
+        if (file_set_open(set, "@tracks/t/statues", &w))
+            file_set_add(set, &w, vfs_puts(w.f, "statue a.jm\n") >= 0);
+        const bool saved = file_set_commit(set) == 1;   // the set is gone after a commit or an abandon
+        p.check(saved, "the set did not land");
+        p.same(read_file(user / "Brovanta/tracks/t/statues"), "statue a.jm\n", "the file");
     });
 }
