@@ -8,6 +8,7 @@
 #include "foundation/door/file_set_faults.h"
 #include "foundation/index/file_index.h"
 #include "foundation/vfs/vfs.h"
+#include "support/fresh_process.h"
 #include "support/archive_bytes.h"
 #include "support/test_support.h"
 #include "terrain/statues.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -172,5 +174,17 @@ struct first_save {
                marked_below(user + "/tracks").empty();
     }
 };
+
+// A scenario over the editor's track with its first-save fixture, in a process of its own.
+inline void in_first_save(const std::function<void(bvtest::Problems&, first_save&, bvtest::TempDir&)>& scenario)
+{
+    in_track_folder([&](bvtest::TempDir& root) {
+        bvtest::Problems p;
+        key_fixture f;
+        first_save s(f, root);
+        scenario(p, s, root);
+        return p.text;
+    });
+}
 
 }  // namespace edtest

@@ -27,7 +27,7 @@
 
 using edtest::first_save;
 using edtest::files_below;
-using edtest::in_track_folder;
+using edtest::in_first_save;
 using edtest::key_fixture;
 using edtest::marked_below;
 using edtest::names_below;
@@ -64,10 +64,7 @@ bool listed_with(const char* name)
 // deeper than a sweep goes is named in one line at the start.
 TEST(FirstSave, LeavesOnlyWhatTheNextStartLists)
 {
-    in_track_folder([](bvtest::TempDir& root) {
-        bvtest::Problems p;
-        key_fixture f;
-        first_save s(f, root);
+    in_first_save([](bvtest::Problems& p, first_save& s, bvtest::TempDir&) {
         s.make_pack({{"tileinfo", "TILES"}});
         const auto base = s.pack;
         const ConsoleCapture log;
@@ -138,7 +135,6 @@ TEST(FirstSave, LeavesOnlyWhatTheNextStartLists)
         const size_t at = log.text().find(line, said);
         p.check(at != std::string::npos && log.text().find(line, at + 1) == std::string::npos,
                 "one line for a staging folder too deep to sweep:\n" + log.text().substr(said));
-        return p.text;
     });
 }
 
@@ -151,10 +147,7 @@ TEST(FirstSave, LeavesOnlyWhatTheNextStartLists)
 // bringing a file "more" then lands with the next save.
 TEST(FirstSave, ACutSaveIsSettledWhateverItsFolderHolds)
 {
-    in_track_folder([](bvtest::TempDir& root) {
-        bvtest::Problems p;
-        key_fixture f;
-        first_save s(f, root);
+    in_first_save([](bvtest::Problems& p, first_save& s, bvtest::TempDir&) {
         s.make_pack({{"tileinfo", "TILES"}});
         const auto base = s.pack;
         s.players = {{"fastlap.bvdemo", "MY LAP"}, {"old1", "1"}, {"old2", "2"}, {"old3", "3"}, {"old4", "4"}};
@@ -225,7 +218,6 @@ TEST(FirstSave, ACutSaveIsSettledWhateverItsFolderHolds)
         s.before();
         p.same(s.save(), "Saved!", "the update saved");
         p.same(bvtest::read_file(s.folder + "/more"), "A FILE NOW", "the update's file");
-        return p.text;
     });
 }
 
@@ -258,10 +250,7 @@ void write_over(const std::string& name)
 // is saved with the whole of it.
 TEST(FirstSave, ADownloadChangedWhileItIsCopiedNeverLandsTorn)
 {
-    in_track_folder([](bvtest::TempDir& root) {
-        bvtest::Problems p;
-        key_fixture f;
-        first_save s(f, root);
+    in_first_save([](bvtest::Problems& p, first_save& s, bvtest::TempDir& root) {
         s.make_pack({{"tileinfo", "TILES"}});
         s.folder_first = false;
         s.pack.emplace_back("tracks/t/zzjunk", std::string(1 << 20, '\0'));
@@ -298,7 +287,6 @@ TEST(FirstSave, ADownloadChangedWhileItIsCopiedNeverLandsTorn)
         bvtest::write_file(root / "game/tracks/t/desc", "NEW-TITLE-OF-THE-UPDATE");
         p.same(s.save(), "Saved!", "a loose track saved");
         p.same(bvtest::read_file(s.folder + "/desc"), "NEW-TITLE-OF-THE-UPDATE", "its title as it stands");
-        return p.text;
     });
 }
 
@@ -309,10 +297,7 @@ TEST(FirstSave, ADownloadChangedWhileItIsCopiedNeverLandsTorn)
 // counted on its own.
 TEST(FirstSave, SavedMeansOnTheDisk)
 {
-    in_track_folder([](bvtest::TempDir& root) {
-        bvtest::Problems p;
-        key_fixture f;
-        first_save s(f, root);
+    in_first_save([](bvtest::Problems& p, first_save& s, bvtest::TempDir&) {
         s.make_pack({{"tileinfo", "TILES"}, {"sub/x", "X"}});
         s.players = {{"fastlap.bvdemo", "MY LAP"}};
         for (const bool over_players : {false, true}) {
@@ -345,6 +330,5 @@ TEST(FirstSave, SavedMeansOnTheDisk)
                    std::to_string(files + (over_players ? 1 : 0)) + " 0", what + "each file flushed whole");
             p.check(none.barriers - before.barriers > 1, what + "each folder flushed");
         }
-        return p.text;
     });
 }
