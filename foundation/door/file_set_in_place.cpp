@@ -10,7 +10,7 @@ int land_in_place(commit& c)
     file_set* set = c.set;
     const int aside_in = set->stage;
     std::vector<std::string> folders;
-    if ((aside_in >= 0 && (!c.open_root() || !c.folders_to_make(folders))))
+    if (aside_in >= 0 && (!c.open_root() || !c.folders_to_make(folders)))
         return c.end(false);
     if (!c.keep_old_files(aside_in, false) || !c.make_folders(folders) || !c.place_all() || !c.barrier())
         return c.failed(aside_in);
