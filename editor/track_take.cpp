@@ -146,12 +146,6 @@ bool candidates_of(track_take& take, const std::string& track, std::vector<candi
     return true;
 }
 
-// Writes every byte to fd; false when the file system refused one.
-bool put(int fd, const char* bytes, size_t n)
-{
-    return os_write_all(fd, bytes, n);
-}
-
 // An archive's entry, its bytes at their offset, and the archive still the file it was.
 bool copy_entry(const take_source& s, const taken_file& f, int to, bool& changed)
 {
@@ -161,7 +155,7 @@ bool copy_entry(const take_source& s, const taken_file& f, int to, bool& changed
         const ssize_t got = pread(from, block, size_t(std::min<int64_t>(f.size - at, sizeof block)), off_t(f.offset + at));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || !put(to, block, size_t(got)))
+        if (got <= 0 || !os_write_all(to, block, size_t(got)))
             return false;
         if (at == 0 && track_take_midway)
             track_take_midway(f.name);
@@ -201,7 +195,7 @@ bool copy_loose(const take_source& s, int to, int64_t& left, bool& changed, bool
             ok = false;
             break;
         }
-        if (!put(to, block, size_t(got))) {
+        if (!os_write_all(to, block, size_t(got))) {
             ok = false;
             break;
         }

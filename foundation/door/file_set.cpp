@@ -35,16 +35,6 @@ namespace {
 
 file_set_faults faults;
 
-// Open folders a set may hold, and a commit's walks may keep, within the process's
-// limit of open files: at most `most` of them, a thirty-second of the limit.
-size_t open_folders_allowed(size_t most)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return most;
-    return std::clamp<size_t>(size_t(limit.rlim_cur) / 32, 1, most);
-}
-
 // New files a set may hold open for their writing out: half of what the process may
 // open, its limit first raised as far as it may go.
 size_t open_files_allowed()
@@ -110,6 +100,14 @@ void hold_file(file_set* set, pending_file& p, int fd)
 
 }  // namespace
 
+size_t set_folders_allowed(size_t most)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return most;
+    return std::clamp<size_t>(size_t(limit.rlim_cur) / 32, 1, most);
+}
+
 const file_set_faults& file_set_faults_now()
 {
     return faults;
@@ -134,7 +132,7 @@ std::string set_folder_of(const std::string& name)
 file_set* file_set_begin(const std::string& track)
 {
     auto* set = new file_set;
-    set->hold_most = open_folders_allowed(32);
+    set->hold_most = set_folders_allowed(32);
     set->files_hold_most = open_files_allowed();
     if (track.empty())
         return set;

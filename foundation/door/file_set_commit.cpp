@@ -22,20 +22,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Folders a commit's walks may keep open within the process's limit of open files.
-size_t walks_allowed()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 64;
-    return std::clamp<size_t>(size_t(limit.rlim_cur) / 32, 1, 64);
-}
 
 // The entry before k with the same target, or k itself when there is none.
 size_t earlier_same_target(const std::vector<pending_file>& pending, size_t k)
@@ -54,7 +44,7 @@ bool holds(int folder, const std::string& leaf, uint64_t file)
 
 }  // namespace
 
-set_walks::set_walks(file_set* set) : set_(set), most_(walks_allowed()) {}
+set_walks::set_walks(file_set* set) : set_(set), most_(set_folders_allowed(64)) {}
 
 set_walks::~set_walks()
 {
@@ -418,7 +408,8 @@ int commit::failed(int aside_in)
 
 int file_set_commit(file_set* set)
 {
-    if (set->failed || !file_set_fits(set, {})) {
+    // What the caller found within bounds needs no second look.
+    if (set->failed || (set->fitted != set->pending.size() && !file_set_fits(set, {}))) {
         file_set_end(set, true);
         return 0;
     }

@@ -12,9 +12,8 @@
 #include "foundation/door/file_set.h"
 #include "foundation/door/file_set_state.h"
 #include "foundation/front_door.h"
-#include "foundation/growable_array.h"
 #include "foundation/index/index_entry.h"
-#include "foundation/index/saf_archive.h"
+#include "foundation/index/archive_now.h"
 #include "foundation/text/text_util.h"
 
 #include <algorithm>
@@ -45,12 +44,8 @@ int archive_entries(const file_set* set, const std::string& below, int most)
     FILE* file = data_read_open(set->track + "/" + below, 0, "rb");
     if (!file)
         return 0;
-    growable_array entries{};
-    array_init(&entries, sizeof(file_index_entry));
-    std::string shown = set->root_shown + "/" + below;
-    const int read = read_archive_into(&entries, file, shown.data(), 0, most);
-    index_entries_drop(&entries, 0);
-    array_free(&entries);
+    const int read = archive_read_entries(file, set->root_shown + "/" + below, most, nullptr);
+    fclose(file);
     return read;
 }
 
@@ -104,5 +99,6 @@ bool file_set_fits(file_set* set, const std::vector<std::string>& more)
                         " a start lists in one download");
         return false;
     }
+    set->fitted = set->pending.size() + more.size();
     return true;
 }

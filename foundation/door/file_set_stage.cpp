@@ -57,13 +57,18 @@ int stage_folder(file_set* set, const std::string& folder, bool& owned)
     return fd;
 }
 
+bool stage_parent(const file_set* set, data_place& parent)
+{
+    struct stat held, there;
+    return data_place_open(("@" + set->track).c_str(), parent, true, true, false) && fstat(set->stage, &held) == 0 &&
+           fstatat(parent.folder, set->stage_leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
 void stage_remove(file_set* set)
 {
     data_place parent;
-    struct stat held, there;
-    if (data_place_open(("@" + set->track).c_str(), parent, true, true, false) && fstat(set->stage, &held) == 0 &&
-        fstatat(parent.folder, set->stage_leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == there.st_dev && held.st_ino == there.st_ino)
+    if (stage_parent(set, parent))
         temp_mark_remove_folder(parent.folder, set->stage_leaf.c_str());
     data_place_close(parent);
 }

@@ -47,12 +47,9 @@ bool flush_stage(commit& c)
 // while it is the folder the set made; the parent's descriptor goes to parent.
 bool place_stage(file_set* set, data_place& parent)
 {
-    struct stat held, there;
     placed_new placed = placed_new::failed;
     int error = ENOENT;
-    if (data_place_open(("@" + set->track).c_str(), parent, false, true, false) && fstat(set->stage, &held) == 0 &&
-        fstatat(parent.folder, set->stage_leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == there.st_dev && held.st_ino == there.st_ino) {
+    if (stage_parent(set, parent)) {
         placed = data_place_rename_new(parent.folder, set->stage_leaf, parent.leaf);
         error = errno;
     }

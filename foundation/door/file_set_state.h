@@ -2,6 +2,7 @@
 // and the steps its files share. Only the set's own files include this.
 #pragma once
 #include "foundation/door/at_name.h"
+#include "foundation/door/data_place.h"
 #include "foundation/door/file_set_faults.h"
 #include "foundation/door/track_held.h"
 
@@ -65,9 +66,14 @@ struct file_set {
     size_t hold_most = 0;         // folders it may hold
     size_t files_held = 0;        // new files it holds open
     size_t files_hold_most = 0;
+    size_t fitted = 0;            // the names file_set_fits found within bounds, or 0
     std::vector<std::string> made;   // outside the track: the folders the walks made, outermost first
     std::vector<std::pair<std::string, at_name>> kept;   // files left as they stood, and why
 };
+
+// Open folders a set may hold, or a commit's walks may keep, within the process's limit
+// of open files: at most `most` of them, a thirty-second of the limit.
+size_t set_folders_allowed(size_t most);
 
 // The faults in force (file_set_faults.h).
 const file_set_faults& file_set_faults_now();
@@ -81,6 +87,9 @@ std::string set_folder_of(const std::string& name);
 // or the caller's to close (owned true); -1 when it cannot be reached.
 int stage_folder(file_set* set, const std::string& folder, bool& owned);
 bool stage_make(file_set* set);
+// The track's parent folder, walked to as it stands now, when the staging folder the set
+// made still stands in it at its name (the rename and the removal of it go only then).
+bool stage_parent(const file_set* set, data_place& parent);
 // The staging folder goes with what it holds, reached from the track's parent folder as
 // it stands now and only while it is the folder the set made.
 void stage_remove(file_set* set);

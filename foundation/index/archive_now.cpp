@@ -10,33 +10,27 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-
-// The entries the archive open in file holds now, read from its header.
-bool read_anew(archive_now& now, const char* container)
+int archive_read_entries(FILE* file, const std::string& shown, int most, std::vector<archive_entry_now>* entries)
 {
-    const int fd = fcntl(fileno(now.file), F_DUPFD_CLOEXEC, 0);
+    const int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
     FILE* header = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!header) {
         if (fd >= 0)
             close(fd);
-        return false;
+        return 0;
     }
-    growable_array entries{};
-    array_init(&entries, sizeof(file_index_entry));
-    std::string shown = container;
+    growable_array read{};
+    array_init(&read, sizeof(file_index_entry));
+    std::string container = shown;
     archive_header whole;
-    read_archive_into(&entries, header, shown.data(), 0, kListingBounds.archive_entries, &whole);
-    const auto* all = static_cast<const file_index_entry*>(entries.items);
-    for (int k = 0; whole.length > 0 && k < entries.count; ++k)
-        now.entries.push_back({all[k].relative_name, all[k].offset, all[k].size});
-    index_entries_drop(&entries, 0);
-    array_free(&entries);
-    now.read_anew = true;
-    return whole.length > 0;
+    const int count = read_archive_into(&read, header, container.data(), 0, most, &whole);
+    const auto* all = static_cast<const file_index_entry*>(read.items);
+    for (int k = 0; entries && whole.length > 0 && k < read.count; ++k)
+        entries->push_back({all[k].relative_name, all[k].offset, all[k].size});
+    index_entries_drop(&read, 0);
+    array_free(&read);
+    return whole.length > 0 || !entries ? count : -1;
 }
-
-}  // namespace
 
 at_name archive_now_open(const file_index_entry* entry, archive_now& now)
 {
@@ -48,9 +42,12 @@ at_name archive_now_open(const file_index_entry* entry, archive_now& now)
         now.file = data_read_open_own(entry->container_path, "rb", &found);
     if (!now.file)
         return found == at_name::nothing ? found : at_name::unreadable;
-    if (fstat(fileno(now.file), &now.looked) != 0 ||
-        (archive_identity_check(entry->container_path, now.file) == archive_seen::changed &&
-         !read_anew(now, entry->container_path))) {
+    bool read = fstat(fileno(now.file), &now.looked) == 0;
+    if (read && archive_identity_check(entry->container_path, now.file) == archive_seen::changed) {
+        now.read_anew = true;
+        read = archive_read_entries(now.file, entry->container_path, kListingBounds.archive_entries, &now.entries) >= 0;
+    }
+    if (!read) {
         archive_now_close(now);
         return at_name::unreadable;
     }

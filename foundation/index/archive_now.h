@@ -32,6 +32,11 @@ struct archive_now {
     struct stat looked {};                    // the file as it was checked
 };
 
+// The entries the archive open in file holds now, read from its header as the listing
+// reads it (shown names it in lines), at most most of them: into entries when given and
+// the header was read whole. How many were read, as read_archive_into counts them.
+int archive_read_entries(FILE* file, const std::string& shown, int most, std::vector<archive_entry_now>* entries);
+
 // Opens the archive that index entry lies in: file when it opened (and a header read
 // anew, when it was, was read whole), nothing when nothing stands at its path, else
 // unreadable (a line said why).
