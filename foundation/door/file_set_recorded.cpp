@@ -20,15 +20,6 @@
 
 namespace {
 
-bool begun(int fd)
-{
-    return os_write_out_begin(fd);
-}
-bool flushed(int fd)
-{
-    return os_flush_whole(fd);
-}
-
 // The name each old file will be kept under: what stands at a file's target, or the
 // earlier file of the same target.
 void plan_asides(commit& c)
@@ -69,7 +60,9 @@ bool write_record(commit& c, const std::vector<std::string>& folders)
         return false;
     }
     const disk_order order = disk_order_of(set->stage);
-    bool (*to_disk)(int) = order == disk_order::none ? flushed : order == disk_order::wait ? os_write_out : begun;
+    bool (*to_disk)(int) = order == disk_order::none   ? os_flush_whole
+                           : order == disk_order::wait ? os_write_out
+                                                       : os_write_out_begin;
     if (!bytes.empty() && set_record_write(set->stage, c.root, bytes, to_disk, &c.record_hold) &&
         (order != disk_order::none || os_disk_barrier(c.root)))
         return true;
